@@ -1,0 +1,59 @@
+// Reading numbers from a line stream, as the console's Read and ReadLn do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace num {
+
+// Status of one read. The numeric values are the error codes that kintab reports
+// as its exit status.
+enum class ReadStatus : int {
+  Ok = 0,
+  EndOfInput = 100,  // the line source ended before a value was found
+  BadNumber = 106,   // the run of characters is not a number of the expected kind
+};
+
+// Where lines come from: the console's line editor, standard input, a test string.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Fetches the next line without its line end. Returns false when the input has ended.
+  virtual bool NextLine(std::string& line) = 0;
+};
+
+// Reads values from a line stream. Blanks, tabs and line ends before a value are
+// skipped (a line of blanks does not answer, the next line is fetched); the value is
+// the following run of characters above the blank, of which at most 32 count.
+class NumberReader {
+ public:
+  explicit NumberReader(LineSource& source) : source_(source) {}
+
+  // An optionally signed decimal integer that fits 16 bits.
+  ReadStatus ReadInt16(std::int16_t& value);
+  // An optionally signed decimal number with optional fraction and exponent.
+  ReadStatus ReadReal(double& value);
+  // Everything up to the end of the current line, as a text (a line of text; not a
+  // token). At most `maxLength` characters are kept.
+  ReadStatus ReadText(std::string& text, std::size_t maxLength);
+  // Discards the rest of the current line; when no line is pending, fetches one and
+  // discards it (as ReadLn does).
+  ReadStatus DiscardLine();
+
+  // True when a line has been fetched and not yet used up by DiscardLine.
+  bool HasPendingLine() const { return havePending_; }
+
+ private:
+  ReadStatus NextToken(std::string& token);
+
+  LineSource& source_;
+  std::string line_;
+  std::size_t pos_ = 0;
+  bool havePending_ = false;
+};
+
+// The grammar on its own, for callers that already hold a token.
+bool ParseInt16(const std::string& token, std::int16_t& value);
+bool ParseReal(const std::string& token, double& value);
+
+}  // namespace num

@@ -1,0 +1,169 @@
+// The machine our programs run on: a text console, a 640 x 480 16-colour graphics
+// screen, a keyboard, a speaker and a clock. A host (headless, terminal or window)
+// drives it: it hands in keys and time and shows the screen (ScreenView).
+//
+// The operations keep the names and the meaning the programs were written against:
+// console operations take 1-based columns and rows, graphics operations pixel
+// coordinates relative to the current viewport.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/numread.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace pc {
+
+class Machine;
+
+// Thrown by a host to end the run (input exhausted, window closed, signal); main
+// catches it and exits with `status`.
+struct RunStopped {
+  int status;
+};
+
+// What the machine asks of whoever runs it. All calls happen on the program's thread.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The program needs a key and none is queued: block until input has been queued with
+  // Machine::PushKey, showing the screen meanwhile. A host whose input has ended throws
+  // RunStopped.
+  virtual void WaitForKey(Machine& m) = 0;
+  // KeyPressed found the queue empty: queue pending input without waiting. A headless
+  // host with no keys left throws RunStopped here too.
+  virtual void PollKeys(Machine& m) = 0;
+  // Let `ms` milliseconds pass and advance the clock (Machine::AdvanceClock) by the time
+  // that passed: at once in a headless run, in real time in interactive ones.
+  virtual void Sleep(Machine& m, int ms) = 0;
+  // The speaker now plays `hz` (0: silent).
+  virtual void SpeakerChanged(Machine& /*m*/, int /*hz*/) {}
+};
+
+struct MachineOptions {
+  bool noGraphicsAdapter = false;  // InitGraph then fails with grNotDetected
+};
+
+// Graphics constants.
+constexpr int kDetect = 0;          // InitGraph driver: detect the adapter
+constexpr int kVga = 9;             // the one adapter our machine has
+constexpr int kVgaHi = 2;           // its 640 x 480 mode
+constexpr int grOk = 0;
+constexpr int grNotDetected = -2;
+constexpr int grNoInitGraph = -1;
+
+constexpr int kSolidLn = 0, kDottedLn = 1;
+constexpr int kNormWidth = 1, kThickWidth = 3;
+constexpr int kEmptyFill = 0, kSolidFill = 1, kCloseDotFill = 11;
+constexpr int kCopyPut = 0, kXorPut = 1, kOrPut = 2;
+constexpr int kTextModeC80 = 3;
+
+// A saved rectangle of the graphics screen (GetImage / PutImage).
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // palette numbers, row-major
+};
+
+// One tone of the speaker: frequency and how long it sounded.
+struct Tone {
+  int hz;
+  std::uint64_t ms;
+};
+
+class Machine : public ScreenView {
+ public:
+  explicit Machine(Host& host, MachineOptions options = {});
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- host side ----------------------------------------------------------------
+  void PushKey(Key key);
+  std::size_t QueuedKeys() const;
+  std::uint64_t NowMs() const;
+  void AdvanceClock(std::uint64_t ms);
+  const std::vector<Tone>& SoundLog() const;  // tones that have ended, in order
+  int SpeakerHz() const;                      // 0 when silent
+
+  // ---- keyboard -------------------------------------------------------------------
+  bool KeyPressed();     // does not consume
+  std::uint8_t ReadKey();  // one byte, no echo; extended keys give 0, then the scan code
+
+  // ---- sound and time -------------------------------------------------------------
+  void Sound(int hz);
+  void NoSound();
+  void Delay(int ms);
+
+  // ---- text console ---------------------------------------------------------------
+  void TextMode(int mode);
+  void Window(int x1, int y1, int x2, int y2);  // 1-based screen cells, corners included
+  void ClrScr();
+  void ClrEol();
+  void GotoXY(int x, int y);  // relative to the window
+  int WhereX() const;
+  int WhereY() const;
+  void TextColor(int color);
+  void TextBackground(int color);
+  void Write(std::string_view text);  // code page 437 bytes
+  void Write(char c);
+  void WriteInt(long long value, int width = 0);
+  void WriteReal(long double value, int width, int decimals);  // fixed form
+  void WriteSci(long double value, int width);                 // scientific form
+  void WriteLn();
+
+  // Line input: the console's line stream (echo in the text colour, Backspace, Esc,
+  // Enter), numbers read with common's rules.
+  num::ReadStatus ReadInt(std::int16_t& value);
+  num::ReadStatus ReadReal(double& value);
+  num::ReadStatus ReadText(std::string& text, std::size_t maxLength);  // rest of a line
+  num::ReadStatus ReadLn();                                            // discard the rest
+
+  // ---- graphics -------------------------------------------------------------------
+  void InitGraph(int& driver, int& mode, std::string_view driverPath);
+  int GraphResult();  // last result, then reset to grOk
+  void CloseGraph();
+  void RestoreCrtMode();
+  int GetMaxX() const;
+  int GetMaxY() const;
+  int GetMaxColor() const;
+  void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+  void ClearViewPort();
+  void SetColor(int color);
+  int GetColor() const;
+  void SetBkColor(int color);
+  void SetFillStyle(int pattern, int color);
+  void SetLineStyle(int style, unsigned pattern, int thickness);
+  void Bar(int x1, int y1, int x2, int y2);
+  void Line(int x1, int y1, int x2, int y2);
+  void OutTextXY(int x, int y, std::string_view text);
+  int TextWidth(std::string_view text) const;
+  int TextHeight(std::string_view text) const;
+  std::size_t ImageSize(int x1, int y1, int x2, int y2) const;
+  void GetImage(int x1, int y1, int x2, int y2, Image& image) const;
+  void PutImage(int x, int y, const Image& image, int mode);
+
+  // ---- ScreenView ------------------------------------------------------------------
+  VideoMode Mode() const override;
+  int PixelWidth() const override;
+  int PixelHeight() const override;
+  const std::uint8_t* Pixels() const override;
+  const std::array<Rgb, 16>& Palette() const override;
+  const TextCell& TextAt(int col, int row) const override;
+  int CursorCol() const override;
+  int CursorRow() const override;
+  CellGrid Cells() const override;
+  std::uint64_t Version() const override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc
