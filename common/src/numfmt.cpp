@@ -1,0 +1,173 @@
+// Writing numbers: fixed and scientific forms, integers, rounding to even.
+//
+// Every real goes through the same two steps. First the value is taken to 18
+// significant decimal digits (the C library converts the binary value exactly and
+// rounds once, to nearest). Then the digits that are shown are rounded half up on those
+// decimal digits: when the first dropped digit is 5 or more the last kept digit goes
+// up, so halves go away from zero, and a carry past the first digit gives "1" and
+// raises the exponent. Working on the decimal digits, not on the binary value, is what
+// makes 2.25 with one decimal give 2.3 although 2.25 rounds to 2.2 in binary-exact
+// round-half-even arithmetic.
+
+#include "common/numfmt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace num {
+namespace {
+
+constexpr int kSignificant = 18;
+
+// A finite, non-zero magnitude as decimal digits: value = 0.d1 d2 d3 ... * 10^(point),
+// i.e. `point` digits stand before the decimal point (negative or zero for values
+// below 1).
+struct Decimal {
+  std::string digits;  // '0'..'9', the first one non-zero
+  int point = 0;
+};
+
+// The magnitude of a finite, non-zero value taken to 18 significant digits.
+Decimal ToDecimal(long double magnitude) {
+  char buf[64];
+  // "%.17Le" gives d.ddddddddddddddddde[+-]x: 18 significant digits.
+  std::snprintf(buf, sizeof buf, "%.*Le", kSignificant - 1, magnitude);
+  Decimal d;
+  const char* p = buf;
+  for (; *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') d.digits.push_back(*p);
+  }
+  d.point = std::atoi(p + 1) + 1;
+  return d;
+}
+
+// Keeps the first `keep` digits of `d` (keep may be <= 0 or beyond the digits held),
+// rounding half up on the first dropped digit. The result has exactly max(keep, 0)
+// digits, or keep + 1 digits after a carry past the first digit (then point grows by
+// one). A result that rounds away entirely has no digits.
+Decimal RoundToDigits(const Decimal& d, int keep) {
+  Decimal r;
+  r.point = d.point;
+  if (keep < 0) return r;  // the first dropped digit lies below a zero digit: 0
+  const int have = static_cast<int>(d.digits.size());
+  bool up = keep < have && d.digits[keep] >= '5';
+  if (keep <= have) {
+    r.digits = d.digits.substr(0, keep);
+  } else {
+    r.digits = d.digits + std::string(keep - have, '0');
+  }
+  if (up) {
+    int i = keep - 1;
+    for (; i >= 0; --i) {
+      if (r.digits[i] == '9') {
+        r.digits[i] = '0';
+      } else {
+        ++r.digits[i];
+        break;
+      }
+    }
+    if (i < 0) {  // carry past the first digit (or keep == 0 and the digit was >= 5)
+      r.digits.insert(r.digits.begin(), '1');
+      ++r.point;
+    }
+  }
+  return r;
+}
+
+std::string PadLeft(std::string text, int width) {
+  if (width > 0 && static_cast<int>(text.size()) < width) {
+    text.insert(0, static_cast<std::size_t>(width - static_cast<int>(text.size())), ' ');
+  }
+  return text;
+}
+
+// "NAN", "INF" or "-INF" for a non-finite value; empty for a finite one.
+std::string NonFinite(long double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  return {};
+}
+
+}  // namespace
+
+std::string FormatFixed(long double value, int width, int decimals) {
+  if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
+  if (decimals < 0) decimals = 0;
+  const bool negative = value < 0;  // false for -0.0
+  std::string intPart = "0";
+  std::string fracPart(static_cast<std::size_t>(decimals), '0');
+  if (value != 0) {
+    const Decimal d = ToDecimal(std::fabs(value));
+    // Digits whose place value is at least 10^-decimals: d.point before the point
+    // plus `decimals` after it.
+    const Decimal r = RoundToDigits(d, d.point + decimals);
+    if (!r.digits.empty()) {
+      // r.digits hold exactly r.point integer digits followed by `decimals` decimals,
+      // unless r.point is below 1, in which case leading fraction zeros are implied.
+      const int intDigits = r.point;
+      if (intDigits > 0) {
+        intPart = r.digits.substr(0, static_cast<std::size_t>(intDigits));
+        fracPart = r.digits.substr(static_cast<std::size_t>(intDigits));
+      } else {
+        fracPart = std::string(static_cast<std::size_t>(-intDigits), '0') + r.digits;
+      }
+    }
+  }
+  std::string text;
+  if (negative) text.push_back('-');
+  text += intPart;
+  if (decimals > 0) {
+    text.push_back('.');
+    text += fracPart;
+  }
+  return PadLeft(std::move(text), width);
+}
+
+std::string FormatSci(long double value, int width) {
+  if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
+  const int significant = width - 8 > 2 ? width - 8 : 2;
+  std::string digits(static_cast<std::size_t>(significant), '0');
+  int exponent = 0;
+  if (value != 0) {
+    const Decimal r = RoundToDigits(ToDecimal(std::fabs(value)), significant);
+    digits = r.digits.substr(0, static_cast<std::size_t>(significant));  // a carry gives 1000...
+    exponent = r.point - 1;
+  }
+  std::string text;
+  text.push_back(value < 0 ? '-' : ' ');
+  text.push_back(digits[0]);
+  text.push_back('.');
+  text.append(digits, 1, std::string::npos);
+  text.push_back('E');
+  text.push_back(exponent < 0 ? '-' : '+');
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "%04d", exponent < 0 ? -exponent : exponent);
+  text += exp;
+  return PadLeft(std::move(text), width);
+}
+
+std::string FormatInt(long long value, int width) {
+  return PadLeft(std::to_string(value), width);
+}
+
+std::string FormatRoundEven(long double value, int width) {
+  if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
+  // nearbyint rounds in the current rounding mode, which is to nearest with ties to
+  // even unless someone changed it; the program never does.
+  const long double rounded = std::nearbyint(value);
+  constexpr long double kLimit = 9.2e18L;  // comfortably inside long long
+  if (std::fabs(rounded) < kLimit) {
+    return FormatInt(static_cast<long long>(rounded), width);
+  }
+  // Beyond 64-bit integers the value is a whole number already; write its digits.
+  return FormatFixed(rounded, width, 0);
+}
+
+std::string CutTo(std::string text, std::size_t width) {
+  if (text.size() > width) text.resize(width);
+  return text;
+}
+
+}  // namespace num

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
+#include <vector>
+#include <utility>
 
 namespace num {
 
@@ -20,6 +23,28 @@ class LineSource {
   virtual ~LineSource() = default;
   // Fetches the next line without its line end. Returns false when the input has ended.
   virtual bool NextLine(std::string& line) = 0;
+};
+
+// Lines from a std::istream (std::getline; a carriage return before the line feed is
+// dropped). The last line counts even without a line end.
+class StreamLineSource : public LineSource {
+ public:
+  explicit StreamLineSource(std::istream& in) : in_(in) {}
+  bool NextLine(std::string& line) override;
+
+ private:
+  std::istream& in_;
+};
+
+// Lines from a fixed list, for tests and scripted input.
+class StringLineSource : public LineSource {
+ public:
+  explicit StringLineSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  bool NextLine(std::string& line) override;
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t next_ = 0;
 };
 
 // Reads values from a line stream. Blanks, tabs and line ends before a value are
@@ -42,6 +67,9 @@ class NumberReader {
 
   // True when a line has been fetched and not yet used up by DiscardLine.
   bool HasPendingLine() const { return havePending_; }
+  // The counted characters of the last value read (also of one that did not convert),
+  // for error messages.
+  const std::string& LastToken() const { return lastToken_; }
 
  private:
   ReadStatus NextToken(std::string& token);
@@ -50,6 +78,7 @@ class NumberReader {
   std::string line_;
   std::size_t pos_ = 0;
   bool havePending_ = false;
+  std::string lastToken_;
 };
 
 // The grammar on its own, for callers that already hold a token.

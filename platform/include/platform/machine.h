@@ -57,18 +57,33 @@ constexpr int kVgaHi = 2;           // its 640 x 480 mode
 constexpr int grOk = 0;
 constexpr int grNotDetected = -2;
 constexpr int grNoInitGraph = -1;
+constexpr int grInvalidDriver = -4;
+constexpr int grInvalidMode = -10;
+constexpr int grError = -11;  // for example an invalid viewport
 
 constexpr int kSolidLn = 0, kDottedLn = 1;
 constexpr int kNormWidth = 1, kThickWidth = 3;
 constexpr int kEmptyFill = 0, kSolidFill = 1, kCloseDotFill = 11;
-constexpr int kCopyPut = 0, kXorPut = 1, kOrPut = 2;
+constexpr int kCopyPut = 0, kXorPut = 1, kOrPut = 2, kAndPut = 3, kNotPut = 4;
+constexpr int kUserBitLn = 4;  // SetLineStyle with the caller's 16-bit pattern
 constexpr int kTextModeC80 = 3;
+
+// A character drawn as text on the graphics screen (by the console or OutTextXY), kept
+// so that the cell view can show it as a character. x, y: top left corner of its glyph.
+struct ImageGlyph {
+  int x = 0;
+  int y = 0;
+  std::uint8_t ch = ' ';     // code page 437
+  std::uint8_t height = 8;   // 8: graphics font, 16: console font
+  bool operator==(const ImageGlyph&) const = default;
+};
 
 // A saved rectangle of the graphics screen (GetImage / PutImage).
 struct Image {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> pixels;  // palette numbers, row-major
+  std::vector<ImageGlyph> glyphs;    // texts inside the rectangle, relative to its corner
 };
 
 // One tone of the speaker: frequency and how long it sounded.
@@ -91,6 +106,7 @@ class Machine : public ScreenView {
   void AdvanceClock(std::uint64_t ms);
   const std::vector<Tone>& SoundLog() const;  // tones that have ended, in order
   int SpeakerHz() const;                      // 0 when silent
+  std::uint64_t SpeakerMs() const;            // how long the current tone has sounded
 
   // ---- keyboard -------------------------------------------------------------------
   bool KeyPressed();     // does not consume
@@ -124,6 +140,10 @@ class Machine : public ScreenView {
   num::ReadStatus ReadReal(double& value);
   num::ReadStatus ReadText(std::string& text, std::size_t maxLength);  // rest of a line
   num::ReadStatus ReadLn();                                            // discard the rest
+  // One line typed with the console's line editing, without its line end (the Enter
+  // moves the cursor to the next line). Always true: a host whose input has ended
+  // throws RunStopped instead.
+  bool EditLine(std::string& line);
 
   // ---- graphics -------------------------------------------------------------------
   void InitGraph(int& driver, int& mode, std::string_view driverPath);
@@ -161,8 +181,9 @@ class Machine : public ScreenView {
   CellGrid Cells() const override;
   std::uint64_t Version() const override;
 
+  struct Impl;  // the machine's state, known only to the platform's own sources
+
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

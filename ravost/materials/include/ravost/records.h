@@ -41,6 +41,33 @@ struct ElementEntry {
   float excitationEnergy = 0;  // eV, in the material's state
 };
 
+// Values that depend only on the material, worked out once by PrepareMaterial so that
+// the stopping routine does per call only the work that depends on the energy. They are
+// a rearrangement of the material's averaged stopping parameters, carried in double
+// precision like every intermediate result; nothing outside the physics reads them.
+struct MaterialCache {
+  bool built = false;
+  // The stored parameters the cache was built from; the stopping routine rebuilds a
+  // private copy when they no longer match (a record filled without PrepareMaterial).
+  std::int16_t elementCount = 0;
+  float aOverZ = 0;
+  float meanExcitation = 0;
+  float meanExcitationPow = 0;
+  std::array<float, 4> lnIPower{};
+
+  // Range fit per set (low, mid, high): b[p] = sum over q of c(q, p) * (ln I)^q, so that
+  // the exponent of the fit is the polynomial sum over p of b[p] * (ln T)^p.
+  std::array<std::array<double, 4>, 3> fitPolynomial{};
+  std::array<double, 3> fitScaleAOverZ{};  // s * (A/Z)eff per set
+  double extensionFactor = 0;         // (3.86 Q + 31.8) (A/Z)eff 1e-6
+  double extensionSlopeFactor = 0;    // (0.5288 Q + 4.357) (A/Z)eff 0.001
+  double betheFactor = 0;             // 0.153574e-3 / (A/Z)eff
+  double lnMeanExcitation = 0;        // ln of the stored meanExcitation (eV)
+  // Averaged shell correction C/Z as a polynomial in u = 1/eta^2:
+  // C/Z = ((shell[2] u + shell[1]) u + shell[0]) u.
+  std::array<double, 3> shell{};
+};
+
 struct Material {
   std::int16_t elementCount = 0;
   OneBased<ElementEntry, kMaxElements> elements;
@@ -51,6 +78,7 @@ struct Material {
   float meanExcitation = 0;     // eV
   float meanExcitationPow = 0;  // meanExcitation^0.625
   std::array<float, 4> lnIPower{};  // (ln I)^q, q = 0..3
+  MaterialCache cache;              // written by PrepareMaterial
 };
 
 struct AbsorberStack {

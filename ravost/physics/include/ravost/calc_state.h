@@ -16,6 +16,26 @@ struct ScreenState {
   std::int16_t charHeight = 0;  // TextHeight("H")
 };
 
+// Values that depend only on the ion, worked out by UpdateProjectile so that the
+// stopping routine does not repeat them per call. They are tagged with the ion fields
+// they were computed from; the stopping routine works them out afresh for a call whose
+// ion fields do not match (an ion set without UpdateProjectile).
+struct IonConstants {
+  bool built = false;
+  std::int16_t zIon = 0;
+  std::int16_t aIon = 0;
+  float zIonSquared = 0;
+  float zIonTwoThirds = 0;
+
+  double z = 0;                     // Z
+  double xFactor = 0;               // 137 / Z
+  double stoppingFactor = 0;        // 0.001 Z^2
+  double rangeFactor = 0;           // 1000 A / (1.008 Z^2)
+  double extensionFactor = 0;       // Z^2 Z^(2/3)
+  double extensionSlopeFactor = 0;  // Z Z^(2/3)
+  double barkasFactor = 0;          // 125 / Z^(2/3)
+};
+
 struct CalcState {
   std::int16_t zIon = 2;
   std::int16_t aIon = 4;
@@ -33,9 +53,12 @@ struct CalcState {
 
   OneBased<Material, kMaxMaterials> materials;
   AbsorberStack absorber;
+
+  IonConstants ionConstants;  // written by UpdateProjectile
 };
 
-// Recomputes zIonSquared, zIonTwoThirds and ionName from zIon and aIon.
+// Recomputes zIonSquared, zIonTwoThirds, ionName (and ionConstants) from zIon and aIon.
+// Every change of zIon or aIon is to be followed by a call.
 void UpdateProjectile(CalcState& state);
 
 // Removes every blank (character 32) from `text`.

@@ -15,4 +15,9 @@ void PrepareMaterial(Material& material, bool gaseous);
 void Stopping(const CalcState& state, float energyPerNucleon, int material,
               float& range, float& stopping, float& rel);
 
+// The shape of the range extension for the ion's lower effective charge at low velocity,
+// as a function of x = 137 beta / Z (piecewise polynomial), and its derivative.
+double RangeExtension(double x);
+double RangeExtensionSlope(double x);
+
 }  // namespace ravost

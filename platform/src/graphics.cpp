@@ -1,0 +1,320 @@
+// The graphics screen: 640 x 480 in 16 colours, with a viewport, fill patterns, line
+// styles, the 8 x 8 text font and saved images.
+#include <cstdlib>
+
+#include "machine_impl.h"
+#include "platform/fonts.h"
+
+namespace pc {
+
+namespace {
+
+constexpr Rect kScreen{0, 0, kGraphWidth - 1, kGraphHeight - 1};
+
+// Fill patterns 0..11, one byte per row of an 8 x 8 tile aligned to the screen; a set
+// bit takes the fill colour, a clear bit the background colour.
+constexpr std::uint8_t kFillPatterns[12][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // empty
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // solid
+    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // lines
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // light slashes
+    {0xE0, 0xC1, 0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70},  // thick slashes
+    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},  // thick backslashes
+    {0xA5, 0xD2, 0x69, 0xB4, 0x5A, 0x2D, 0x96, 0x4B},  // light backslashes
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // hatch
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // cross hatch
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // interleave
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // wide dots
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dots
+};
+
+// Line style patterns: solid, dotted, centre, dashed; bit 15 is the first pixel.
+constexpr unsigned kLinePatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
+
+long long Area(Rect r) { return r.Empty() ? 0 : static_cast<long long>(r.x2 - r.x1 + 1) * (r.y2 - r.y1 + 1); }
+
+Rect GlyphBox(const ImageGlyph& g) { return {g.x, g.y, g.x + 7, g.y + g.height - 1}; }
+
+// True when `r` covers at least half of the glyph's box.
+bool MostlyInside(const ImageGlyph& g, Rect r) {
+  Rect box = GlyphBox(g);
+  return 2 * Area(Intersect(box, r)) >= Area(box);
+}
+
+}  // namespace
+
+void Machine::Impl::ForgetGlyphs(Rect r) {
+  if (r.Empty()) return;
+  std::erase_if(glyphs, [&](const ImageGlyph& g) { return MostlyInside(g, r); });
+}
+
+void Machine::Impl::AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height) {
+  std::erase_if(glyphs, [&](const ImageGlyph& g) { return g.x == x && g.y == y && g.height == height; });
+  glyphs.push_back({x, y, ch, height});
+}
+
+void Machine::Impl::FillRect(Rect r, std::uint8_t c) {
+  r = Intersect(r, kScreen);
+  for (int y = r.y1; y <= r.y2; ++y) std::fill_n(&Px(r.x1, y), r.x2 - r.x1 + 1, c);
+  Touch();
+}
+
+void Machine::Impl::StartGraphicsScreen() {
+  mode = VideoMode::Graphics;
+  std::fill(fb.begin(), fb.end(), 0);
+  glyphs.clear();
+  graphInitialised = true;
+  view = kScreen;
+  clip = true;
+  color = 15;
+  bkColor = 0;
+  fillPattern = kSolidFill;
+  fillColor = 15;
+  lineStyle = kSolidLn;
+  lineThickness = kNormWidth;
+  userPattern = 0xFFFF;
+  Touch();
+}
+
+// ---- start and end ---------------------------------------------------------------
+
+void Machine::InitGraph(int& driver, int& mode, std::string_view /*driverPath*/) {
+  auto& s = *impl_;
+  if (driver != kDetect && driver != kVga) {
+    s.graphResult = grInvalidDriver;
+    return;
+  }
+  if (s.options.noGraphicsAdapter) {
+    driver = grNotDetected;
+    s.graphResult = grNotDetected;
+    return;
+  }
+  if (driver == kVga && mode != kVgaHi) {
+    s.graphResult = grInvalidMode;
+    return;
+  }
+  driver = kVga;
+  mode = kVgaHi;
+  s.StartGraphicsScreen();
+  s.graphResult = grOk;
+}
+
+int Machine::GraphResult() {
+  int r = impl_->graphResult;
+  impl_->graphResult = grOk;
+  return r;
+}
+
+void Machine::CloseGraph() {
+  auto& s = *impl_;
+  if (!s.graphInitialised) return;
+  s.graphInitialised = false;
+  s.glyphs.clear();
+  if (s.GraphicsShown()) s.BackToText();
+}
+
+void Machine::RestoreCrtMode() {
+  if (impl_->GraphicsShown()) impl_->BackToText();
+}
+
+int Machine::GetMaxX() const { return kGraphWidth - 1; }
+int Machine::GetMaxY() const { return kGraphHeight - 1; }
+int Machine::GetMaxColor() const { return 15; }
+
+// Graphics operations act only while the graphics screen is shown.
+#define PC_NEED_GRAPHICS()                 \
+  do {                                     \
+    if (!impl_->GraphicsShown()) {         \
+      impl_->graphResult = grNoInitGraph;  \
+      return;                              \
+    }                                      \
+  } while (0)
+
+// ---- state -----------------------------------------------------------------------
+
+void Machine::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
+  PC_NEED_GRAPHICS();
+  if (x1 < 0 || y1 < 0 || x2 >= kGraphWidth || y2 >= kGraphHeight || x1 > x2 || y1 > y2) {
+    impl_->graphResult = grError;
+    return;
+  }
+  impl_->view = {x1, y1, x2, y2};
+  impl_->clip = clip;
+}
+
+void Machine::ClearViewPort() {
+  PC_NEED_GRAPHICS();
+  auto& s = *impl_;
+  s.FillRect(s.view, static_cast<std::uint8_t>(s.bkColor));
+  s.ForgetGlyphs(s.view);
+}
+
+void Machine::SetColor(int color) { impl_->color = color & 0x0F; }
+int Machine::GetColor() const { return impl_->color; }
+void Machine::SetBkColor(int color) { impl_->bkColor = color & 0x0F; }
+
+void Machine::SetFillStyle(int pattern, int color) {
+  if (pattern < 0 || pattern > kCloseDotFill) {
+    impl_->graphResult = grError;
+    return;
+  }
+  impl_->fillPattern = pattern;
+  impl_->fillColor = color & 0x0F;
+}
+
+void Machine::SetLineStyle(int style, unsigned pattern, int thickness) {
+  if (style < kSolidLn || style > kUserBitLn || (thickness != kNormWidth && thickness != kThickWidth)) {
+    impl_->graphResult = grError;
+    return;
+  }
+  impl_->lineStyle = style;
+  impl_->userPattern = pattern & 0xFFFF;
+  impl_->lineThickness = thickness;
+}
+
+// ---- drawing ---------------------------------------------------------------------
+
+void Machine::Bar(int x1, int y1, int x2, int y2) {
+  PC_NEED_GRAPHICS();
+  auto& s = *impl_;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  Rect r = Intersect(Intersect({x1 + s.view.x1, y1 + s.view.y1, x2 + s.view.x1, y2 + s.view.y1}, s.ClipRect()), kScreen);
+  if (r.Empty()) return;
+  const std::uint8_t* pat = kFillPatterns[s.fillPattern];
+  auto fg = static_cast<std::uint8_t>(s.fillColor), bg = static_cast<std::uint8_t>(s.bkColor);
+  for (int y = r.y1; y <= r.y2; ++y) {
+    for (int x = r.x1; x <= r.x2; ++x) s.Px(x, y) = (pat[y & 7] & (0x80 >> (x & 7))) ? fg : bg;
+  }
+  s.ForgetGlyphs(r);
+  s.Touch();
+}
+
+void Machine::Line(int x1, int y1, int x2, int y2) {
+  PC_NEED_GRAPHICS();
+  auto& s = *impl_;
+  unsigned pattern = s.lineStyle == kUserBitLn ? s.userPattern : kLinePatterns[s.lineStyle];
+  Rect area = Intersect(s.ClipRect(), kScreen);
+  auto c = static_cast<std::uint8_t>(s.color);
+  auto plot = [&](int x, int y) {
+    if (x >= area.x1 && x <= area.x2 && y >= area.y1 && y <= area.y2) s.Px(x, y) = c;
+  };
+  x1 += s.view.x1, x2 += s.view.x1, y1 += s.view.y1, y2 += s.view.y1;
+  int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  bool mostlyHorizontal = dx >= dy;
+  int err = dx - dy;
+  int x = x1, y = y1;
+  for (int i = 0;; ++i) {
+    if (pattern & (0x8000u >> (i % 16))) {
+      plot(x, y);
+      if (s.lineThickness == kThickWidth) {  // three pixels across the line
+        if (mostlyHorizontal) {
+          plot(x, y - 1), plot(x, y + 1);
+        } else {
+          plot(x - 1, y), plot(x + 1, y);
+        }
+      }
+    }
+    if (x == x2 && y == y2) break;
+    int e2 = 2 * err;
+    if (e2 > -dy) err -= dy, x += sx;
+    if (e2 < dx) err += dx, y += sy;
+  }
+  s.Touch();
+}
+
+void Machine::OutTextXY(int x, int y, std::string_view text) {
+  PC_NEED_GRAPHICS();
+  auto& s = *impl_;
+  Rect area = Intersect(s.ClipRect(), kScreen);
+  auto c = static_cast<std::uint8_t>(s.color);
+  int gy = y + s.view.y1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    int gx = x + s.view.x1 + 8 * static_cast<int>(i);
+    // A character that does not fit the clipping area as a whole is left out.
+    if (gx < area.x1 || gx + 7 > area.x2 || gy < area.y1 || gy + 7 > area.y2) continue;
+    auto ch = static_cast<std::uint8_t>(text[i]);
+    const std::uint8_t* glyph = font::kGraphics[ch];
+    bool visible = false;
+    for (int r = 0; r < 8; ++r) {
+      for (int b = 0; b < 8; ++b) {
+        if (glyph[r] & (0x80 >> b)) {
+          s.Px(gx + b, gy + r) = c;
+          visible = true;
+        }
+      }
+    }
+    if (visible) s.AddGlyph(gx, gy, ch, 8);
+  }
+  s.Touch();
+}
+
+int Machine::TextWidth(std::string_view text) const { return 8 * static_cast<int>(text.size()); }
+int Machine::TextHeight(std::string_view /*text*/) const { return 8; }
+
+// ---- images ----------------------------------------------------------------------
+
+std::size_t Machine::ImageSize(int x1, int y1, int x2, int y2) const {
+  // Four bit planes of whole bytes per row, and a header with the width and height.
+  std::size_t w = static_cast<std::size_t>(std::abs(x2 - x1)) + 1, h = static_cast<std::size_t>(std::abs(y2 - y1)) + 1;
+  return 6 + h * 4 * ((w + 7) / 8);
+}
+
+void Machine::GetImage(int x1, int y1, int x2, int y2, Image& image) const {
+  const auto& s = *impl_;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  Rect r{x1 + s.view.x1, y1 + s.view.y1, x2 + s.view.x1, y2 + s.view.y1};
+  image.width = r.x2 - r.x1 + 1;
+  image.height = r.y2 - r.y1 + 1;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  image.glyphs.clear();
+  if (!s.GraphicsShown()) return;
+  for (int y = std::max(r.y1, 0); y <= std::min(r.y2, kGraphHeight - 1); ++y) {
+    for (int x = std::max(r.x1, 0); x <= std::min(r.x2, kGraphWidth - 1); ++x) {
+      image.pixels[static_cast<std::size_t>(y - r.y1) * image.width + (x - r.x1)] = s.Px(x, y);
+    }
+  }
+  for (const auto& g : s.glyphs) {
+    if (MostlyInside(g, r)) image.glyphs.push_back({g.x - r.x1, g.y - r.y1, g.ch, g.height});
+  }
+}
+
+void Machine::PutImage(int x, int y, const Image& image, int mode) {
+  PC_NEED_GRAPHICS();
+  auto& s = *impl_;
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height) {
+    return;
+  }
+  int ox = x + s.view.x1, oy = y + s.view.y1;
+  // Only the part on the screen (and inside the viewport when clipping) is drawn.
+  Rect r = Intersect(Intersect({ox, oy, ox + image.width - 1, oy + image.height - 1}, s.ClipRect()), kScreen);
+  if (r.Empty()) return;
+  for (int py = r.y1; py <= r.y2; ++py) {
+    const std::uint8_t* src = &image.pixels[static_cast<std::size_t>(py - oy) * image.width + (r.x1 - ox)];
+    for (int px = r.x1; px <= r.x2; ++px, ++src) {
+      std::uint8_t& d = s.Px(px, py);
+      switch (mode) {
+        case kXorPut: d = (d ^ *src) & 0x0F; break;
+        case kOrPut: d = (d | *src) & 0x0F; break;
+        case kAndPut: d = d & *src; break;
+        case kNotPut: d = ~*src & 0x0F; break;
+        default: d = *src & 0x0F; break;
+      }
+    }
+  }
+  if (mode == kCopyPut || mode == kNotPut) {
+    s.ForgetGlyphs(r);
+    if (mode == kCopyPut) {  // the texts saved with the image come back with it
+      for (const auto& g : image.glyphs) {
+        ImageGlyph placed{g.x + ox, g.y + oy, g.ch, g.height};
+        if (MostlyInside(placed, r)) s.AddGlyph(placed.x, placed.y, placed.ch, placed.height);
+      }
+    }
+  }
+  s.Touch();
+}
+
+}  // namespace pc

@@ -1,0 +1,104 @@
+// The machine's state, shared by the console, graphics and cell-view sources.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "common/numread.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+// The console's line editor as a line stream for the number reader.
+class ConsoleLines : public num::LineSource {
+ public:
+  explicit ConsoleLines(Machine& m) : m_(m) {}
+  bool NextLine(std::string& line) override;
+
+ private:
+  Machine& m_;
+};
+
+struct Rect {
+  int x1, y1, x2, y2;  // corners included
+  bool Empty() const { return x1 > x2 || y1 > y2; }
+};
+
+inline Rect Intersect(Rect a, Rect b) {
+  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+struct Machine::Impl {
+  Impl(Machine& m, Host& h, MachineOptions o) : host(h), options(o), lines(m), reader(lines) {}
+
+  Host& host;
+  MachineOptions options;
+
+  // keyboard
+  std::deque<Key> keys;
+  std::optional<std::uint8_t> pendingScan;  // second byte of an extended key
+
+  // clock and speaker
+  std::uint64_t nowMs = 0;
+  int speakerHz = 0;
+  std::uint64_t toneStartMs = 0;
+  std::vector<Tone> soundLog;
+
+  // display
+  VideoMode mode = VideoMode::Text;
+  std::uint64_t version = 1;
+  void Touch() { ++version; }
+
+  // text screen and console (0-based, corners included)
+  std::array<TextCell, kTextCols * kTextRows> text{};
+  int winX1 = 0, winY1 = 0, winX2 = kTextCols - 1, winY2 = kTextRows - 1;
+  int curX = 0, curY = 0;  // absolute cell of the cursor
+  std::uint8_t textFg = 7, textBg = 0;
+  std::uint64_t scrolls = 0;  // how often a window has scrolled, for the line editor
+
+  // graphics
+  bool graphInitialised = false;
+  int graphResult = grOk;
+  std::vector<std::uint8_t> fb = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight, 0);
+  Rect view{0, 0, kGraphWidth - 1, kGraphHeight - 1};
+  bool clip = true;
+  int color = 15, bkColor = 0;
+  int fillPattern = kSolidFill, fillColor = 15;
+  int lineStyle = kSolidLn, lineThickness = kNormWidth;
+  unsigned userPattern = 0xFFFF;
+
+  // Texts drawn on the graphics screen, one entry per character, in drawing order.
+  std::vector<ImageGlyph> glyphs;
+
+  // the picture of the text screen, drawn on demand
+  mutable std::vector<std::uint8_t> textPicture;
+  mutable std::uint64_t textPictureVersion = 0;
+
+  // line input
+  ConsoleLines lines;
+  num::NumberReader reader;
+
+  // ---- helpers shared by the sources ----
+  bool GraphicsShown() const { return mode == VideoMode::Graphics; }
+  std::uint8_t& Px(int x, int y) { return fb[static_cast<std::size_t>(y) * kGraphWidth + x]; }
+  std::uint8_t Px(int x, int y) const { return fb[static_cast<std::size_t>(y) * kGraphWidth + x]; }
+  // Screen area a drawing operation may touch: the viewport when clipping, else the screen.
+  Rect ClipRect() const {
+    return clip ? view : Rect{0, 0, kGraphWidth - 1, kGraphHeight - 1};
+  }
+  // Forgets the texts that `r` (screen coordinates) covers for the most part.
+  void ForgetGlyphs(Rect r);
+  // Remembers a character drawn at (x, y), replacing one drawn at the same place.
+  void AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height);
+  // Fills a screen rectangle with one colour (console cells, clears).
+  void FillRect(Rect r, std::uint8_t c);
+
+  void StartGraphicsScreen();
+  void BackToText();  // the text screen again, cleared as a mode change clears it
+};
+
+}  // namespace pc

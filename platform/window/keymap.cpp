@@ -1,0 +1,148 @@
+#include "window/keymap.h"
+
+#include <cstdint>
+
+#include "platform/cp437.h"
+
+namespace pc::window {
+namespace {
+
+constexpr std::uint8_t kBackTabScan = 15;  // Shift+Tab
+
+// Keypad keys without Num Lock act as the cursor block.
+std::optional<std::uint8_t> KeypadNavigation(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_7: return scan::kHome;
+    case SDLK_KP_8: return scan::kUp;
+    case SDLK_KP_9: return scan::kPgUp;
+    case SDLK_KP_4: return scan::kLeft;
+    case SDLK_KP_6: return scan::kRight;
+    case SDLK_KP_1: return scan::kEnd;
+    case SDLK_KP_2: return scan::kDown;
+    case SDLK_KP_3: return scan::kPgDn;
+    case SDLK_KP_0: return scan::kIns;
+    case SDLK_KP_PERIOD: return scan::kDel;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::uint8_t> ExtendedScan(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_UP: return scan::kUp;
+    case SDLK_DOWN: return scan::kDown;
+    case SDLK_LEFT: return scan::kLeft;
+    case SDLK_RIGHT: return scan::kRight;
+    case SDLK_HOME: return scan::kHome;
+    case SDLK_END: return scan::kEnd;
+    case SDLK_PAGEUP: return scan::kPgUp;
+    case SDLK_PAGEDOWN: return scan::kPgDn;
+    case SDLK_INSERT: return scan::kIns;
+    case SDLK_DELETE: return scan::kDel;
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) return FunctionScanCode(static_cast<int>(sym - SDLK_F1) + 1);
+  return std::nullopt;
+}
+
+// One Unicode character of `text` from `pos`, advancing `pos`; U+FFFD for a broken
+// sequence (which then matches nothing).
+char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  int extra = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (pos >= text.size()) return 0xFFFD;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if ((c & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (c & 0x3F);
+    ++pos;
+  }
+  return cp;
+}
+
+std::optional<std::uint8_t> ToCp437(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
+  // Greek small mu and beta are typed for the micro sign and sharp s the set shows.
+  if (cp == 0x03BC) cp = 0x00B5;
+  if (cp == 0x03B2) cp = 0x00DF;
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    if (kCp437ToUnicode[code] == cp) return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsAltCommand(Uint16 mod) {
+  return (mod & KMOD_ALT) != 0 && (mod & KMOD_CTRL) == 0 && (mod & KMOD_MODE) == 0;
+}
+
+std::optional<Key> MapKeyDown(SDL_Keycode sym, Uint16 mod) {
+  const bool ctrl = (mod & KMOD_CTRL) != 0 && (mod & KMOD_ALT) == 0;
+  const bool alt = IsAltCommand(mod);
+  const bool shift = (mod & KMOD_SHIFT) != 0;
+  const bool numLock = (mod & KMOD_NUM) != 0;
+
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER: return Key::Char(ascii::kEnter);
+    case SDLK_ESCAPE: return Key::Char(ascii::kEsc);
+    case SDLK_BACKSPACE: return Key::Char(ascii::kBackspace);
+    case SDLK_TAB: return shift ? Key::Extended(kBackTabScan) : Key::Char(ascii::kTab);
+    default: break;
+  }
+  if (sym >= SDLK_a && sym <= SDLK_z) {
+    const char letter = static_cast<char>(sym);
+    if (alt) {
+      if (const auto s = AltScanCode(letter)) return Key::Extended(*s);
+      return std::nullopt;
+    }
+    if (ctrl) return Key::Char(static_cast<std::uint8_t>(letter - 'a' + 1));
+    return std::nullopt;
+  }
+  if (const auto s = ExtendedScan(sym)) return Key::Extended(*s);
+  if (!numLock) {
+    if (const auto s = KeypadNavigation(sym)) return Key::Extended(*s);
+  }
+  return std::nullopt;
+}
+
+std::vector<Key> MapText(std::string_view utf8) {
+  std::vector<Key> keys;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    if (const auto c = ToCp437(NextCodePoint(utf8, pos))) keys.push_back(Key::Char(*c));
+  }
+  return keys;
+}
+
+std::optional<Key> KeyTranslator::KeyDown(SDL_Keycode sym, Uint16 mod) {
+  auto key = MapKeyDown(sym, mod);
+  // Alt held: whatever the key types is part of the command, delivered or not.
+  swallowText_ = key.has_value() || IsAltCommand(mod);
+  return key;
+}
+
+std::vector<Key> KeyTranslator::Text(std::string_view utf8) {
+  if (swallowText_) {
+    swallowText_ = false;
+    return {};
+  }
+  return MapText(utf8);
+}
+
+}  // namespace pc::window

@@ -1,0 +1,30 @@
+// Range-energy tables of the current ion in one material: on the screen page by page
+// and, on request, into a ".tab" file.
+#pragma once
+
+#include <string>
+
+#include "ravost/session.h"
+
+namespace ravost {
+
+constexpr float kTableStart = 0.25f;    // MeV/u, first E/A of the grid and its first step
+constexpr float kTableLimit = 1200.0f;  // MeV/u, a page starts only at or below this
+constexpr int kRowsPerPage = 12;
+constexpr float kStepFactor = 8.0f;     // the step grows by this after each page
+
+// Asks for the material number, saves the screen under the table, shows the table
+// and restores the screen.
+void TabulateMaterial(Session& s);
+// The table pager for material m: keys page on, Esc returns, code 17 (Alt-W or
+// Ctrl-Q) writes the file.
+void ShowRangeTable(Session& s, int m);
+// Asks for the file name (default: ion name + ".tab") and writes the whole table.
+void WriteRangeTable(Session& s, int m);
+
+// The table header; `cutOmega` cuts the omega text to 4 characters (the file does).
+std::string TableHeader(const CalcState& state, bool cutOmega);
+// One 52-character row for E/A `energy` (MeV/u).
+std::string TableRow(float energy, float range, float stopping, float rel);
+
+}  // namespace ravost

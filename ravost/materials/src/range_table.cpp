@@ -1,0 +1,156 @@
+#include "ravost/range_table.h"
+
+#include <memory>
+#include <string>
+
+#include "common/numfmt.h"
+#include "ravost/panels.h"
+#include "ravost/stopping.h"
+#include "ravost/table_file.h"
+
+namespace ravost {
+namespace {
+
+constexpr std::uint8_t kWriteKey = 17;  // second code of Alt-W, also Ctrl-Q
+constexpr std::size_t kFileNameLength = 79;
+constexpr int kErrorToneHz = 500;
+constexpr int kErrorToneMs = 1000;
+
+}  // namespace
+
+std::string TableHeader(const CalcState& state, bool cutOmega) {
+  std::string header = state.absorber.unitsMicrometre
+                           ? " E/A     R [mkm]   S [MeV/mg/cm^2]  REL(OMEGA="
+                           : " E/A     R [mg/cm^2]   S [MeV/mg/cm^2]  REL(OMEGA=";
+  std::string omega = num::FormatFixed(state.omega, 4, 0);
+  if (cutOmega) omega = num::CutTo(omega, 4);
+  return header + omega + ") [MeV/mg/cm^2]";
+}
+
+std::string TableRow(float energy, float range, float stopping, float rel) {
+  return num::FormatFixed(energy, 7, 2) + "  " + num::FormatSci(range, 12) + "  " +
+         num::FormatSci(stopping, 12) + "     " + num::FormatSci(rel, 12);
+}
+
+void TabulateMaterial(Session& s) {
+  pc::Machine& m = s.m;
+  const CalcState& st = s.state;
+  m.TextColor(4);
+  OpenPanel(s, 2);
+  std::int16_t mat = 0;
+  for (;;) {
+    FlashPrompt(s, 1, 1, "Material [1-5] ? :");
+    m.TextColor(14);
+    const bool ok = m.ReadInt(mat) == num::ReadStatus::Ok;
+    m.ReadLn();
+    if (ok) break;
+  }
+  ClearPanel(s, 2);
+  ShowEnergy(s);
+  if (mat < 1 || mat > st.materialCount) mat = st.materialCount;
+
+  const int maxX = st.screen.maxX;
+  const int maxY = st.screen.maxY;
+  const int ch = st.screen.charHeight;
+  m.SetViewPort(0, 0, maxX, maxY, true);
+  pc::Image under;
+  m.GetImage(1, 20 * ch, maxX - 70, maxY - 12 * ch, under);
+  ShowRangeTable(s, mat);
+  m.PutImage(1, 20 * ch, under, pc::kCopyPut);
+}
+
+void ShowRangeTable(Session& s, int mat) {
+  pc::Machine& m = s.m;
+  CalcState& st = s.state;
+  m.Window(1, 1, 80, 25);
+  s.tableEnergy = kTableStart;
+  s.tableStep = kTableStart;
+
+  m.TextColor(2);
+  m.Window(1, 11, 71, 24);
+  m.GotoXY(55, 4);
+  m.Write(" Alt W :");
+  m.WriteLn();
+  m.GotoXY(55, 5);
+  m.Write(" write to file");
+  m.WriteLn();
+
+  m.GotoXY(2, 14);
+  m.Write("Any key to continue;");
+  m.TextColor(10);
+  m.Write(" Esc-Quit; ");
+  m.TextColor(12);
+  m.Write(st.ionName + " in " + st.materials[mat].label);
+  m.TextColor(7);
+
+  for (;;) {
+    m.GotoXY(1, 1);
+    m.TextBackground(0);
+    m.TextColor(7);
+    if (s.tableEnergy <= kTableLimit) {
+      m.Write(TableHeader(st, false));
+      m.WriteLn();
+      for (int row = 0; row < kRowsPerPage; ++row) {
+        float range = 0, stopping = 0, rel = 0;
+        Stopping(st, s.tableEnergy, mat, range, stopping, rel);
+        m.Write(TableRow(s.tableEnergy, range, stopping, rel));
+        m.WriteLn();
+        s.tableEnergy += s.tableStep;
+      }
+      s.tableStep *= kStepFactor;
+    }
+    st.lastKey = m.ReadKey();
+    if (st.lastKey == kWriteKey) {
+      WriteRangeTable(s, mat);
+      return;
+    }
+    if (st.lastKey == pc::ascii::kEsc) return;
+  }
+}
+
+void WriteRangeTable(Session& s, int mat) {
+  pc::Machine& m = s.m;
+  const CalcState& st = s.state;
+  m.Window(1, 1, 80, 25);
+  m.Window(54, 11, 71, 24);
+  m.GotoXY(1, 6);
+  m.TextColor(12);
+  m.Write(" File name :");
+  m.WriteLn();
+  m.GotoXY(1, 7);
+  std::string name;
+  m.ReadText(name, kFileNameLength);
+  m.ReadLn();
+  if (name.empty()) name = st.ionName + ".tab";
+
+  std::unique_ptr<TableFile> file = s.files.Create(name);
+  if (!file) {
+    m.Sound(kErrorToneHz);
+    m.Write("Error file-name !!!");
+    m.WriteLn();
+    m.Delay(kErrorToneMs);
+    m.NoSound();
+    return;
+  }
+
+  file->WriteLine(" " + st.ionName + " in " + st.materials[mat].label);
+  file->WriteLine(TableHeader(st, true));
+  s.tableEnergy = kTableStart;
+  s.tableStep = kTableStart;
+  do {
+    for (int row = 0; row < kRowsPerPage; ++row) {
+      float range = 0, stopping = 0, rel = 0;
+      Stopping(st, s.tableEnergy, mat, range, stopping, rel);
+      file->WriteLine(TableRow(s.tableEnergy, range, stopping, rel));
+      if (file->CheckError()) {
+        m.Write("Writing ERROR !!!");
+        m.WriteLn();
+      }
+      s.tableEnergy += s.tableStep;
+    }
+    s.tableStep *= kStepFactor;
+  } while (s.tableEnergy <= kTableLimit);
+  file->Close();
+}
+
+}  // namespace ravost

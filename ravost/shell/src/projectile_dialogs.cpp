@@ -1,0 +1,84 @@
+#include <algorithm>
+
+#include "ravost/absorber_panels.h"
+#include "ravost/panels.h"
+#include "ravost/shell.h"
+
+namespace ravost {
+namespace {
+
+constexpr int kLargestZ = 105;  // the element symbols end here
+
+}  // namespace
+
+void AskIon(Session& s) {
+  pc::Machine& m = s.m;
+  CalcState& st = s.state;
+  m.TextColor(4);
+  OpenPanel(s, 2);
+  const int row = std::clamp<int>(st.materialCount, 1, 5);
+  std::int16_t z = 0, a = 0;
+  for (;;) {
+    FlashPrompt(s, 1, row, "Zion Aion:");
+    m.TextColor(14);
+    bool ok = m.ReadInt(z) == num::ReadStatus::Ok;
+    ok = ok && m.ReadInt(a) == num::ReadStatus::Ok;
+    m.ReadLn();
+    if (ok && z >= 1 && z <= kLargestZ && a >= 1) break;
+  }
+  st.zIon = z;
+  st.aIon = a;
+  ClearPanel(s, 2);
+  ShowEnergy(s);
+  UpdateProjectile(st);
+  MarkMenuItem(s);
+}
+
+void AskEnergy(Session& s) {
+  pc::Machine& m = s.m;
+  m.TextColor(4);
+  OpenPanel(s, 2);
+  m.GotoXY(1, 6);
+  double e = 0;
+  for (;;) {
+    FlashPrompt(s, 1, 6, "Einput :         ");
+    m.TextColor(14);
+    m.GotoXY(9, 6);
+    const bool ok = m.ReadReal(e) == num::ReadStatus::Ok;
+    m.ReadLn();
+    if (ok && FitsFloat(e)) break;
+  }
+  s.state.eInput = static_cast<float>(e);
+}
+
+void AskOmega(Session& s) {
+  pc::Machine& m = s.m;
+  m.TextColor(4);
+  OpenPanel(s, 2);
+  double omega = 0;
+  for (;;) {
+    FlashPrompt(s, 1, 1, "Omega [ev]:");
+    m.TextColor(14);
+    const bool ok = m.ReadReal(omega) == num::ReadStatus::Ok;
+    m.ReadLn();
+    if (ok && FitsFloat(omega)) break;
+  }
+  s.state.omega = static_cast<float>(omega);
+  ClearPanel(s, 2);
+  ShowEnergy(s);
+}
+
+void ToggleUnits(Session& s) {
+  CalcState& st = s.state;
+  AbsorberStack& ab = st.absorber;
+  ab.unitsMicrometre = !ab.unitsMicrometre;
+  for (int i = 1; i <= st.materialCount; ++i) {
+    const long double t = ab.thickness[i];
+    const long double rho = st.materials[i].density;
+    ab.thickness[i] = static_cast<float>(ab.unitsMicrometre ? 10.0L * t / rho : 0.1L * t * rho);
+  }
+  ab.unitsLabel = ab.unitsMicrometre ? "[  mkm   ]" : "[ mg/cm^2]";
+  DrawThicknessPanel(s);
+}
+
+}  // namespace ravost

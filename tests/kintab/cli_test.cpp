@@ -1,0 +1,202 @@
+// Whole runs of the built program: a session piped into standard input, standard
+// output, standard error, the printer file and the exit status compared with what an
+// independent calculation gives (data/reference.py wrote the expected files).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A fresh working folder per run, so that the default printer file can be looked for.
+class Workdir {
+ public:
+  Workdir() {
+    std::string pattern = ::testing::TempDir() + "kintab_cli_XXXXXX";
+    char* made = mkdtemp(pattern.data());
+    if (made != nullptr) path_ = made;
+  }
+  ~Workdir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs kintab in `dir` with `args`, `input` written into a pipe on its standard input.
+Result RunKintab(const Workdir& dir, const std::string& input, std::vector<std::string> args = {}) {
+  Result r;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return r;
+  const std::string outPath = dir.File(".stdout");
+  const std::string errPath = dir.File(".stderr");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[1]);
+    dup2(pipeFds[0], 0);
+    close(pipeFds[0]);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    std::string program = KINTAB_BINARY;
+    argv.push_back(program.data());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[0]);
+  std::size_t done = 0;
+  while (done < input.size()) {
+    const ssize_t n = write(pipeFds[1], input.data() + done, input.size() - done);
+    if (n <= 0) break;  // the program ended without reading everything
+    done += static_cast<std::size_t>(n);
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return r;
+}
+
+std::string Data(const std::string& name) { return ReadFile(std::string(KINTAB_TEST_DATA) + "/" + name); }
+
+class WholeRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WholeRun, MatchesTheIndependentCalculationByteForByte) {
+  const std::string name = GetParam();
+  const bool printer = name.rfind("printer", 0) == 0;
+  Workdir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const Result r = RunKintab(dir, Data(name + ".in"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Data(name + ".out"));
+  EXPECT_EQ(r.err, Data(name + ".err"));
+  if (printer) {
+    EXPECT_EQ(ReadFile(dir.File("kintab.prn")), Data(name + ".prn"));
+  } else {
+    EXPECT_FALSE(Exists(dir.File("kintab.prn"))) << "a terminal run leaves no printer file";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, WholeRun,
+                         ::testing::Values("printer_elastic", "printer_systematics",
+                                           "terminal_two_sweeps", "terminal_qgg"));
+
+TEST(WholeRun, PrinterPathOption) {
+  Workdir dir;
+  const std::string path = dir.File("table.txt");
+  const Result r = RunKintab(dir, Data("printer_elastic.in"), {"--printer", path});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(path), Data("printer_elastic.prn"));
+  EXPECT_EQ(r.err, "kintab: printer output written to " + path + "\n");
+  EXPECT_FALSE(Exists(dir.File("kintab.prn")));
+}
+
+TEST(WholeRun, PausesWithoutKeysDoNotHang) {
+  // The keys for the pauses left out: the input has ended, so nothing waits.
+  Workdir dir;
+  std::string input = Data("terminal_qgg.in");
+  input.erase(input.find_last_of('T') + 1);
+  const Result r = RunKintab(dir, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Data("terminal_qgg.out"));
+}
+
+struct ExitCase {
+  const char* name;
+  const char* input;
+  std::vector<std::string> args;
+  int status;
+  const char* err;  // expected in standard error
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitStatus, ReportsAndEndsBeforeAnyResult) {
+  const ExitCase& c = GetParam();
+  Workdir dir;
+  const Result r = RunKintab(dir, c.input, c.args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("E1="), std::string::npos) << "no result may be written";
+  EXPECT_FALSE(Exists(dir.File("kintab.prn")));
+}
+
+const char* const kShowcase = "1 100 12 197 0 85 209 10\n0.0609\nP";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitStatus,
+    ::testing::Values(
+        ExitCase{"NotANumber", "1 100 abc\n", {}, 106,
+                 "kintab: error 106: \"abc\" is not a number (reading M1)"},
+        ExitCase{"EmptyInput", "", {}, 100, "kintab: error 100: input ended"},
+        ExitCase{"EndBeforeDevice", "1 100 12 197 0 85 209 10\n0.0609\n", {}, 100,
+                 "waiting for the key T or P"},
+        ExitCase{"PrinterDirectoryMissing", kShowcase, {"--printer", "/nonexistent-dir/x.prn"}, 4,
+                 "kintab: error 4: cannot open the printer \"/nonexistent-dir/x.prn\": No such "
+                 "file or directory"},
+        ExitCase{"PrinterIsADirectory", kShowcase, {"--printer", "/"}, 4, "Is a directory"},
+        ExitCase{"PrinterFull", kShowcase, {"--printer", "/dev/full"}, 101,
+                 "kintab: error 101: cannot write to the printer \"/dev/full\": No space left"},
+        ExitCase{"TooManyRatios", "11 100 12 197 0 85 209 10\n", {}, 3, "N = 11 is not allowed"},
+        ExitCase{"PrQOutOfSet", "1 100 12 197 5 85 209 10\n", {}, 3, "PrQ = 5"},
+        ExitCase{"StepZero", "1 100 12 197 0 85 209 0\n", {}, 3, "step = 0"},
+        ExitCase{"RatioNegative", "1 100 12 197 0 85 209 10\n-0.5\nP", {}, 3, "R(1) = -0.5"},
+        ExitCase{"QggNoEnergyLeft", "1 100 12 197 -1 85 209 10\n-1e3\n", {}, 3, "Qgg = -1000"},
+        ExitCase{"UnknownOption", "", {"--colour"}, 2, "--colour"},
+        ExitCase{"StrayArgument", "", {"extra"}, 2, "extra"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersion) {
+  Workdir dir;
+  const Result help = RunKintab(dir, "", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* text : {"--printer", "kintab.prn", "--version", "Exit codes", "106", "100",
+                           "101"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  const Result version = RunKintab(dir, "", {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("kintab ") + NT_VERSION + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The built ravost program, run headless with a key file in a folder of its own: the
+// table file it writes, its dumps and its exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ravost-program-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs ravost in the test's folder; standard output goes to out.txt. Returns the
+  // exit status.
+  int Run(const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) _exit(126);
+      std::FILE* out = std::freopen("out.txt", "w", stdout);
+      if (!out) _exit(126);
+      std::vector<char*> argv;
+      std::string program = RAVOST_BINARY;
+      argv.push_back(program.data());
+      std::vector<std::string> copy = args;
+      for (std::string& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void Keys(const std::string& text) { std::ofstream(dir_ / "session.keys", std::ios::binary) << text; }
+
+  fs::path dir_;
+};
+
+// Water, 100 mg/cm^2, a traverse, the table of water into the default file, Esc.
+TEST_F(Program, WaterTraverseAndTableFile) {
+  Keys("1\n2\nn\n2 1 1.008\n1 8 16\n<Right><Right><Right>\n100\n<Left>\n"
+       "<Right><Right><Right><Right>\n1\n<Ctrl-Q>\n<Esc>");
+  EXPECT_EQ(Run({"--keys", "session.keys", "--sound-log", "sound.txt", "--screen-text", "screen.txt"}), 0);
+  const std::string tab = ReadFile(dir_ / "He-4.tab");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, i; (i = tab.find("\r\n", start)) != std::string::npos; start = i + 2) {
+    lines.push_back(tab.substr(start, i - start));
+  }
+  ASSERT_EQ(lines.size(), 50u);
+  EXPECT_TRUE(tab.ends_with("\r\n"));
+  EXPECT_EQ(tab.find('\n'), tab.find("\r\n") + 1);
+  EXPECT_EQ(lines[0], " He-4 in 2-H;1-O;Solid");
+  EXPECT_EQ(lines[1], " E/A     R [mg/cm^2]   S [MeV/mg/cm^2]  REL(OMEGA= 250) [MeV/mg/cm^2]");
+  for (std::size_t i = 2; i < 50; ++i) EXPECT_EQ(lines[i].size(), 52u) << i;
+  EXPECT_TRUE(lines[2].starts_with("   0.25  "));
+  EXPECT_TRUE(lines[49].starts_with("1627.25  "));
+  // Esc left the graphics screen: the text screen is shown at the end.
+  EXPECT_NE(ReadFile(dir_ / "screen.txt").find("Number of STOPPING"), std::string::npos);
+  const std::string sound = ReadFile(dir_ / "sound.txt");
+  EXPECT_TRUE(sound.starts_with("100 5\n"));
+  EXPECT_NE(sound.find("500 5\n"), std::string::npos);
+}
+
+TEST_F(Program, NoGraphicsEndsAtOnceWithStatusZero) {
+  Keys("2 materials\n");
+  EXPECT_EQ(Run({"--keys", "session.keys", "--no-graphics", "--screen-text", "screen.txt"}), 0);
+  const std::string screen = ReadFile(dir_ / "screen.txt");
+  EXPECT_TRUE(screen.starts_with("Number of STOPPING materials(up to 5):2 materials"));
+  EXPECT_NE(screen.find("RAVOST"), std::string::npos);
+}
+
+TEST_F(Program, HelpListsTheKeysAndVersion) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  const std::string help = ReadFile(dir_ / "out.txt");
+  for (const char* key : {"--keys", "--screenshot", "--terminal", "--window", "Alt+M", "Alt+X", "Esc"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+  }
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_NE(ReadFile(dir_ / "out.txt").find(NT_VERSION), std::string::npos);
+}
+
+}  // namespace
