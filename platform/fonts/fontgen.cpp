@@ -2,12 +2,14 @@
 // with a Unicode table) and writes a C++ source holding the machine's two fonts for
 // code page 437: the 8 x 16 console font and the 8 x 8 graphics font.
 //
-//   pc_fontgen OUT.cpp --console FONT... --graphics FONT...
+//   pc_fontgen OUT.cpp --console FONT... --graphics FONT... [--derive-graphics LIST]
 //
 // For every code page 437 character the fonts of each list are searched in order for
 // its Unicode character (or a close stand-in). A character found in no font of its
 // list is derived from the other font (rows doubled or pairs of rows merged); one
-// found nowhere is an error.
+// found nowhere is an error. LIST (codes and ranges, "224-240,252") names characters
+// whose glyph in the graphics fonts is known to be wrong: they are always derived from
+// the console font.
 #include <zlib.h>
 
 #include <array>
@@ -188,12 +190,31 @@ int main(int argc, char** argv) {
   }
   std::string outPath = argv[1];
   std::vector<std::string> consolePaths, graphicsPaths;
+  std::vector<bool> deriveSmall(256, false);
   std::vector<std::string>* list = nullptr;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--console") list = &consolePaths;
-    else if (a == "--graphics") list = &graphicsPaths;
-    else if (list) list->push_back(a);
+    if (a == "--console") {
+      list = &consolePaths;
+    } else if (a == "--graphics") {
+      list = &graphicsPaths;
+    } else if (a == "--derive-graphics" && i + 1 < argc) {
+      std::string items = argv[++i];
+      std::size_t pos = 0;
+      while (pos < items.size()) {
+        std::size_t end = items.find(',', pos);
+        if (end == std::string::npos) end = items.size();
+        std::string item = items.substr(pos, end - pos);
+        std::size_t dash = item.find('-');
+        int from = std::stoi(item.substr(0, dash));
+        int to = dash == std::string::npos ? from : std::stoi(item.substr(dash + 1));
+        for (int c = std::max(from, 0); c <= std::min(to, 255); ++c) deriveSmall[c] = true;
+        pos = end + 1;
+      }
+      list = nullptr;
+    } else if (list) {
+      list->push_back(a);
+    }
   }
   std::string error;
   std::vector<Font> console, graphics;
@@ -206,7 +227,7 @@ int main(int argc, char** argv) {
   int derived = 0;
   for (int c = 0; c < 256; ++c) {
     auto b = Find(console, c);
-    auto s = Find(graphics, c);
+    auto s = deriveSmall[c] && b ? std::nullopt : Find(graphics, c);
     if (!b && !s) {
       std::fprintf(stderr, "pc_fontgen: no font has a glyph for code page 437 character %d (U+%04X)\n", c,
                    static_cast<unsigned>(pc::kCp437ToUnicode[c]));

@@ -31,16 +31,15 @@ int ArgMax(const int (&count)[16]) {
   return best;
 }
 
-// How a minority colour `other` lies in a cell whose both halves show colour `b`: as a
-// thin line, a sparse dot pattern, or not at all (nullopt: it vanishes).
+// How a minority colour `other` lies in a cell whose both halves show one colour: as a
+// thin line (when `lines`), a sparse dot pattern (otherwise), or not at all (nullopt).
 // `textMask` marks the pixels covered by remembered texts.
 std::optional<char32_t> MinorityShape(const Machine::Impl& s, const std::vector<bool>& textMask, int px, int py,
-                                      int b, int other) {
-  // Pixels of texts belong to their own cells: they neither form shapes here nor
-  // continue a line.
-  auto counts = [&](int x, int y) {
-    return s.Px(x, y) == other && !textMask[static_cast<std::size_t>(y) * kGraphWidth + x];
-  };
+                                      int other, bool lines) {
+  // Pixels of texts belong to their own cells: they form no shapes here, and a run
+  // passes through them as if they were not there.
+  auto isText = [&](int x, int y) { return textMask[static_cast<std::size_t>(y) * kGraphWidth + x]; };
+  auto counts = [&](int x, int y) { return s.Px(x, y) == other && !isText(x, y); };
   // Length of the run of `other` through (x, y) along one axis, or -1 when it reaches
   // the screen's border: then it is the edge of an area, not a line. `centreInside`
   // tells whether the run's middle lies in this cell, so that a line crossing a cell
@@ -50,13 +49,13 @@ std::optional<char32_t> MinorityShape(const Machine::Impl& s, const std::vector<
     for (;;) {
       int nx = x + (a - 1) * dx, ny = y + (a - 1) * dy;
       if (nx < 0 || ny < 0) return -1;
-      if (!counts(nx, ny) || a < -3) break;
+      if (!(counts(nx, ny) || isText(nx, ny)) || a < -3) break;
       --a;
     }
     for (;;) {
       int nx = x + (z + 1) * dx, ny = y + (z + 1) * dy;
       if (nx >= kGraphWidth || ny >= kGraphHeight) return -1;
-      if (!counts(nx, ny) || z > 3) break;
+      if (!(counts(nx, ny) || isText(nx, ny)) || z > 3) break;
       ++z;
     }
     int mid = (a + z) / 2;
@@ -66,10 +65,12 @@ std::optional<char32_t> MinorityShape(const Machine::Impl& s, const std::vector<
   };
   constexpr int kThin = 3;  // a line is at most this thick (thick lines are 3 pixels)
   int rowCount[kConsoleCellHeight] = {}, colCount[kConsoleCellWidth] = {};
-  int total = 0, rowsUsed = 0, colsUsed = 0;
+  int total = 0, rowsUsed = 0, colsUsed = 0, touching = 0;
   for (int r = 0; r < kConsoleCellHeight; ++r) {
     for (int c = 0; c < kConsoleCellWidth; ++c) {
-      if (counts(px + c, py + r)) ++rowCount[r], ++colCount[c], ++total;
+      if (!counts(px + c, py + r)) continue;
+      ++rowCount[r], ++colCount[c], ++total;
+      touching += (c > 0 && counts(px + c - 1, py + r)) + (r > 0 && counts(px + c, py + r - 1));
     }
     rowsUsed += rowCount[r] > 0;
   }
@@ -90,21 +91,55 @@ std::optional<char32_t> MinorityShape(const Machine::Impl& s, const std::vector<
     if (len > 0 && len <= kThin && inside) ++thinRows;
   }
   // A horizontal line: its pixels belong to thin vertical runs; dotted when it has gaps.
-  int thinCols = 0, pieces = 0;
+  int thinCols = 0;
   for (int c = 0; c < kConsoleCellWidth; ++c) {
     bool inside = false;
     if (!counts(px + c, py + bestRow)) continue;
-    if (c == 0 || !counts(px + c - 1, py + bestRow)) ++pieces;
     int len = run(px + c, py + bestRow, 0, 1, inside);
     if (len > 0 && len <= kThin && inside) ++thinCols;
   }
+  // Dotted when the line has gaps here or just beside the cell.
+  int pieces = 0;
+  for (int x = std::max(px - 4, 0); x < std::min(px + kConsoleCellWidth + 4, kGraphWidth); ++x) {
+    if (counts(x, py + bestRow) && (x == 0 || x == px - 4 || !counts(x - 1, py + bestRow))) ++pieces;
+  }
   const bool vertical = thinRows >= 6;
-  const bool horizontal = rowCount[bestRow] >= 3 && thinCols >= 3;
-  if (vertical && horizontal) return U'┼';
-  if (vertical) return U'│';
-  if (horizontal) return pieces > 1 ? U'┄' : U'─';
-  // A sparse dot pattern spread over the cell.
-  if (total >= 8 && rowsUsed >= 4 && colsUsed >= 3 && rowCount[bestRow] <= 4 && colCount[bestCol] <= 8) {
+  // Does the colour go on just beside the cell (a fill wider than the cell)?
+  auto besideCell = [&](int x1, int x2) {
+    for (int x = std::max(x1, 0); x <= std::min(x2, kGraphWidth - 1); ++x) {
+      for (int r = 0; r < kConsoleCellHeight; ++r) {
+        if (counts(x, py + r)) return true;
+      }
+    }
+    return false;
+  };
+  const bool goesLeft = besideCell(px - 3, px - 1), goesRight = besideCell(px + kConsoleCellWidth, px + kConsoleCellWidth + 2);
+  int minCol = kConsoleCellWidth, maxCol = -1;
+  for (int c = 0; c < kConsoleCellWidth; ++c) {
+    if (colCount[c]) minCol = std::min(minCol, c), maxCol = std::max(maxCol, c);
+  }
+  // How much of the cell's width the colour covers, counting a fill that goes on beside it.
+  const int extent = (goesRight ? kConsoleCellWidth - 1 : maxCol) - (goesLeft ? 0 : minCol) + 1;
+  // A dotted vertical line (such as a narrow dotted fill): single pixels with gaps, thin
+  // across, with nothing of the colour beside the cell.
+  bool columnGaps = false;
+  for (int r = 1; r < kConsoleCellHeight; ++r) columnGaps |= counts(px + bestCol, py + r - 1) && !counts(px + bestCol, py + r);
+  const bool dottedVertical =
+      !vertical && thinRows >= 4 && columnGaps && colsUsed <= 2 && !goesLeft && !goesRight;
+  // At least three pixels of the row, or the two pixels of a line's end: single dots
+  // side by side are a pattern, not a line.
+  bool pair = false;
+  for (int c = 1; c < kConsoleCellWidth; ++c) pair |= counts(px + c - 1, py + bestRow) && counts(px + c, py + bestRow);
+  const bool horizontal = (rowCount[bestRow] >= 3 || (rowCount[bestRow] == 2 && pair)) && thinCols >= 2;
+  if (lines) {
+    if (vertical && horizontal) return U'┼';
+    if (vertical) return U'│';
+    if (dottedVertical) return U'┆';
+    if (horizontal) return pieces > 1 ? U'┄' : U'─';
+    return std::nullopt;
+  }
+  // A sparse pattern of single dots spread over the cell.
+  if (total >= 4 && rowsUsed >= 4 && 4 * touching <= total && extent >= 4) {
     return U'░';
   }
   return std::nullopt;
@@ -124,14 +159,17 @@ Cell BlockCell(const Machine::Impl& s, const std::vector<bool>& textMask, int co
     return {U'▀', n8(u), n8(l)};
   }
   const int b = u;
-  // The other colours, most frequent first: the first that forms a shape shows.
-  int count[16];
-  for (int c = 0; c < 16; ++c) count[c] = c == b ? 0 : upper[c] + lower[c];
-  for (int tries = 0; tries < 3; ++tries) {
-    int other = ArgMax(count);
-    if (count[other] == 0) break;
-    if (auto shape = MinorityShape(s, textMask, px, py, b, other)) return {*shape, n8(other), n8(b)};
-    count[other] = 0;
+  // The other colours, most frequent first: the first that forms a line shows, else the
+  // first that forms a dot pattern.
+  for (bool lines : {true, false}) {
+    int count[16];
+    for (int c = 0; c < 16; ++c) count[c] = c == b ? 0 : upper[c] + lower[c];
+    for (int tries = 0; tries < 3; ++tries) {
+      int other = ArgMax(count);
+      if (count[other] == 0) break;
+      if (auto shape = MinorityShape(s, textMask, px, py, other, lines)) return {*shape, n8(other), n8(b)};
+      count[other] = 0;
+    }
   }
   return b == 0 ? Cell{U' ', 7, 0} : Cell{U'█', n8(b), n8(b)};
 }

@@ -92,7 +92,11 @@ void InstallHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnEndingSignal;
   action.sa_flags = SA_RESETHAND;
-  for (std::size_t i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &action, &g_oldEnding[i]);
+  for (std::size_t i = 0; i < kEndingCount; ++i) {
+    sigaction(kEndingSignals[i], nullptr, &g_oldEnding[i]);
+    // A signal ignored when we started (nohup, a shell's background job) stays ignored.
+    if (g_oldEnding[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
+  }
 
   struct sigaction winch {};
   sigemptyset(&winch.sa_mask);
@@ -125,8 +129,6 @@ std::string SizeNotice(const std::string& title, int needCols, int needRows, int
   std::string longForm = title + " needs a terminal of " + need + " characters; this one is " + have;
   if (static_cast<int>(longForm.size()) <= cols) return longForm;
   std::string shortForm = "Needs " + need + ", has " + have;
-  if (static_cast<int>(shortForm.size()) <= cols) return shortForm;
-  shortForm = need + " < " + have;  // cannot happen in practice: even the numbers barely fit
   return shortForm.substr(0, static_cast<std::size_t>(cols > 0 ? cols : 0));
 }
 
@@ -381,14 +383,13 @@ void Session::Present(const ScreenView& view) {
   if (tooSmall) {
     if (fullRedraw_ || !tooSmall_) DrawNotice();
     tooSmall_ = true;
-    fullRedraw_ = false;
-    drawn_.clear();  // everything is drawn again once the terminal is large enough
+    fullRedraw_ = false;  // set again by the resize that makes room
     version_ = version;
     if (cursorVisible_ != 0) curs_set(0), cursorVisible_ = 0;
     wrefresh(stdscr);
     return;
   }
-  if (tooSmall_) fullRedraw_ = true;
+  if (tooSmall_) fullRedraw_ = true;  // the notice is on the terminal, not the picture
   tooSmall_ = false;
 
   if (changed && fullRedraw_) {

@@ -1,4 +1,4 @@
-#include "speaker.h"
+#include "window/speaker.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -59,6 +59,7 @@ Speaker::Speaker() {
     return;
   }
   rate_ = have.freq > 0 ? have.freq : kWantedRate;
+  buffer_ = have.samples;
 }
 
 Speaker::~Speaker() {
@@ -93,12 +94,17 @@ void Speaker::Set(int hz) {
   }
 }
 
+bool Speaker::Sounding() {
+  if (device_ == 0) return false;
+  SDL_LockAudioDevice(device_);
+  const bool sounding = hz_ > 0;
+  SDL_UnlockAudioDevice(device_);
+  return sounding;
+}
+
 void Speaker::PauseIfIdle() {
   if (device_ == 0 || paused_) return;
-  SDL_LockAudioDevice(device_);
-  const bool idle = hz_ == 0;
-  SDL_UnlockAudioDevice(device_);
-  if (idle) {
+  if (!Sounding()) {
     SDL_PauseAudioDevice(device_, 1);
     paused_ = true;
   }

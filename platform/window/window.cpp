@@ -7,6 +7,7 @@
 // them consumed by the program. The file is replaced in one step (written aside, then
 // renamed), so a reader never sees half a picture.
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <csignal>
@@ -16,7 +17,7 @@
 #include <vector>
 
 #include "platform/presenters.h"
-#include "speaker.h"
+#include "window/speaker.h"
 #include "window/keymap.h"
 #include "window/layout.h"
 
@@ -26,8 +27,18 @@ namespace {
 constexpr Uint32 kIdleWaitMs = 100;  // longest sleep in the event wait, so a signal is seen soon
 constexpr Uint64 kFrameMs = 15;      // at most one picture per frame while the program runs
 
+// Ctrl+C in the terminal the window was started from, or a termination request: the
+// run ends at the host's next call, as closing the window does. A second one before
+// that (a program busy computing) ends the process the ordinary way.
 volatile std::sig_atomic_t gStopSignal = 0;
-extern "C" void OnStopSignal(int) { gStopSignal = 1; }
+extern "C" void OnStopSignal(int sig) {
+  if (gStopSignal) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  gStopSignal = 1;
+}
 
 class WindowHost final : public InteractiveHost {
  public:
@@ -91,6 +102,11 @@ bool WindowHost::Open(const std::string& title, std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
+  // The software renderer draws into the window's own X11 (shared memory) picture;
+  // without this SDL would first probe OpenGL to decide whether to use it instead.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A program waiting for a key must not keep the screen saver away.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("the display cannot be opened (") + SDL_GetError() + ")";
     return false;
@@ -109,8 +125,12 @@ bool WindowHost::Open(const std::string& title, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kGraphWidth, kGraphHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // SDL's own software renderer: the picture is small and drawn only when it changes,
+  // so a GL driver (with its threads and memory) buys nothing here. SDL_RENDER_DRIVER
+  // in the environment picks another.
+  const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");
+  renderer_ = SDL_CreateRenderer(window_, -1, (renderDriver && *renderDriver) ? 0 : SDL_RENDERER_SOFTWARE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     error = std::string("SDL cannot draw into the window (") + SDL_GetError() + ")";
     return false;

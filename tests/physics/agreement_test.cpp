@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 
+#include "ravost/residual.h"
 #include "reference_stopping.h"
 #include "test_materials.h"
 
@@ -93,6 +94,64 @@ TEST_F(Agreement, WithThePlainEvaluationToTwoUnitsInTheLastPlace) {
   }
   RecordProperty("compared", compared);
   RecordProperty("worst_ulp", static_cast<int>(worst));
+}
+
+// The residual-energy search, written out with the public stopping routine for every
+// trial energy.
+float PlainResidualEnergy(const CalcState& state, float e, float t, int m) {
+  if (e <= 0) return 0;
+  float r0 = 0, s0 = 0, scratch = 0;
+  Stopping(state, static_cast<float>(e / static_cast<double>(state.aIon)), m, r0, s0, scratch);
+  const float areal = state.absorber.unitsMicrometre
+                          ? static_cast<float>(0.1 * t * state.materials[m].density)
+                          : t;
+  const float d = static_cast<float>(static_cast<double>(t) - r0);
+  if (d >= 0) return 0;
+  auto f = [&](float x) -> double {
+    float r = 0, s = 0, rel = 0;
+    Stopping(state, static_cast<float>(x / static_cast<double>(state.aIon)), m, r, s, rel);
+    return static_cast<double>(r) + d;
+  };
+  const float hi = static_cast<float>(1.01 * e);
+  float lo = hi;
+  for (int i = 0; i < 20; ++i) {
+    lo = static_cast<float>(lo - 0.95 * s0 * static_cast<double>(areal));
+    if (f(hi) * f(lo) <= 0) return FindRoot(hi, lo, f, 1e-10);
+  }
+  return e;
+}
+
+class SilentSpeaker : public Speaker {
+ public:
+  void Sound(int) override {}
+  void NoSound() override {}
+};
+
+TEST_F(Agreement, ResidualEnergyMatchesTheSearchWrittenOutWithStopping) {
+  SilentSpeaker speaker;
+  int crossed = 0;
+  for (int s = 0; s < 200; ++s) {
+    CalcState state;
+    for (int m = 1; m <= 5; ++m) RandomMaterial(state, m);
+    const int z = Int(1, 92);
+    state.zIon = static_cast<std::int16_t>(z);
+    state.aIon = static_cast<std::int16_t>(std::max(1, static_cast<int>(z * Uniform(2.0, 2.6))));
+    UpdateProjectile(state);
+    state.absorber.unitsMicrometre = Int(0, 1) == 1;
+    for (int i = 0; i < 10; ++i) {
+      const int m = Int(1, 5);
+      const float e = static_cast<float>(state.aIon) * LogUniform(0.02, 500.0);
+      float r = 0, st = 0, rel = 0;
+      Stopping(state, e / state.aIon, m, r, st, rel);
+      // Thicknesses from a hundred-thousandth of the range to beyond it.
+      const float t = static_cast<float>(r * std::exp(Uniform(std::log(1e-5), std::log(1.2))));
+      const float fast = ResidualEnergy(state, e, t, m, speaker);
+      EXPECT_EQ(fast, PlainResidualEnergy(state, e, t, m))
+          << "Z " << z << " A " << state.aIon << " material " << m << " E " << e << " t " << t;
+      crossed += (fast > 0 && fast < e) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(crossed, 1000);  // most layers are crossed with a loss
 }
 
 }  // namespace

@@ -186,4 +186,26 @@ TEST(CellView, DottedArrowThroughABarAndTextBeside) {
   EXPECT_EQ(At(r, 20, 14), (pc::Cell{U'█', 2, 2}));
 }
 
+TEST(CellView, ArrowThroughACloseDotBar) {
+  Rig r;
+  r.m.SetFillStyle(pc::kCloseDotFill, 2);
+  r.m.Bar(160, 206, 239, 343);
+  r.m.SetColor(15);
+  r.m.SetLineStyle(pc::kDottedLn, 1, pc::kNormWidth);
+  r.m.Line(100, 250, 300, 250);
+  EXPECT_EQ(r.Text(20, 14, 10), "░░░░░░░░░░");
+  EXPECT_EQ(r.Text(20, 15, 10), "┄┄┄┄┄┄┄┄┄┄");
+  EXPECT_EQ(At(r, 25, 15).fg, 15);
+}
+
+TEST(CellView, TextReachingIntoTheNextRowLeavesNoTraces) {
+  Rig r;
+  r.m.SetColor(10);
+  r.m.OutTextXY(265, 31, "1:   1.50000  1.310");  // glyph tops in row 1, middles in row 2
+  r.m.OutTextXY(265, 108, "[ mg/cm^2]   g/cm^3");  // bottoms in row 7
+  EXPECT_EQ(pctest::Trim(r.Row(1)), "");
+  EXPECT_EQ(pctest::Trim(r.Row(2)), std::string(33, ' ') + "1:   1.50000  1.310");
+  EXPECT_EQ(pctest::Trim(r.Row(7)), "");
+}
+
 }  // namespace

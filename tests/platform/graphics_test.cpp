@@ -253,6 +253,29 @@ TEST(Graphics, OperationsOutsideGraphicsDoNothing) {
   EXPECT_EQ(r.m.PixelHeight(), 400);
 }
 
+TEST(Fonts, CoverCodePage437) {
+  auto rows = [](int ch, bool big) {
+    std::vector<std::uint8_t> r;
+    if (big) r.assign(pc::font::kConsole[ch], pc::font::kConsole[ch] + 16);
+    else r.assign(pc::font::kGraphics[ch], pc::font::kGraphics[ch] + 8);
+    return r;
+  };
+  for (bool big : {true, false}) {
+    for (int blank : {0, 32, 255}) {
+      for (auto r : rows(blank, big)) EXPECT_EQ(r, 0) << blank;
+    }
+    auto line = rows(196, big);  // ─: one full row
+    EXPECT_NE(std::find(line.begin(), line.end(), 0xFF), line.end());
+    auto bar = rows(179, big);  // │: the same column in every row
+    for (auto r : bar) EXPECT_EQ(r, bar[0]);
+    EXPECT_NE(bar[0], 0);
+    for (auto r : rows(219, big)) EXPECT_EQ(r, 0xFF);  // █
+    EXPECT_NE(rows('A', big), rows('B', big));
+    EXPECT_NE(rows(224, big), rows(225, big));  // α is not ß
+    EXPECT_NE(rows(226, big), rows(195, big));  // Γ is not ├
+  }
+}
+
 TEST(Graphics, CloseGraphReturnsToTheTextScreen) {
   Rig r;
   r.m.SetFillStyle(pc::kSolidFill, 4);

@@ -1,6 +1,8 @@
 // The ion, energy and omega dialogs and the switch of the thickness unit.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "harness.h"
 
 namespace ravost::test {
@@ -16,6 +18,8 @@ struct IonCase {
   const char* name;
   const char* lines;
 };
+
+void PrintTo(const IonCase& c, std::ostream* os) { *os << c.name; }
 
 class AskIonTest : public ::testing::TestWithParam<IonCase> {};
 
@@ -96,7 +100,8 @@ TEST(AskEnergy, NegativeEnergyIsStored) {
 
 TEST(AskOmega, ReadsOmegaWithoutABeep) {
   Session s;
-  const Outcome run = s.Start(Script().Line("0").Left().Enter().Line("1e").Line("500").Esc());
+  const Outcome run =
+      s.Start(Script().Line("0").Left().Enter().Line("1e").Line("0").Line("-250").Line("500").Esc());
   ASSERT_TRUE(run.endedByEsc);
   EXPECT_FLOAT_EQ(s.state.omega, 500);
   // Start beep, the move, nothing after the dialog.

@@ -2,6 +2,8 @@
 // probe, redefining and adding materials.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <functional>
 
@@ -46,6 +48,8 @@ struct MoveCase {
   std::vector<int> white;  // items left behind (white text); the others keep yellow
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
 class Highlight : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(Highlight, MovesWrapsAndBeeps) {
@@ -79,6 +83,8 @@ struct TwinCase {
   std::function<void(Script&)> extended;
   std::function<void(const Session&)> check;
 };
+
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
 
 class Twins : public ::testing::TestWithParam<TwinCase> {};
 
@@ -152,6 +158,8 @@ struct DepthCase {
   int medium;
 };
 
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
 class DepthProbe : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(DepthProbe, ShowsRangeEnergyAndRel) {
@@ -192,6 +200,8 @@ struct CloseCase {
   bool runsItem;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class DepthProbeClose : public ::testing::TestWithParam<CloseCase> {};
 
 TEST_P(DepthProbeClose, EnterRunsTheHighlightedItem) {
@@ -227,6 +237,8 @@ struct ChangeCase {
   int defined;     // material the dialog defines
   int countAfter;
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.count << " materials, typed " << c.typed; }
 
 class ChangeMaterialTest : public ::testing::TestWithParam<ChangeCase> {};
 

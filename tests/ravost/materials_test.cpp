@@ -2,6 +2,8 @@
 // and the arrangement.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <functional>
 
@@ -17,6 +19,8 @@ struct LabelCase {
   const char* state;
   const char* label;
 };
+
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
 
 class Label : public ::testing::TestWithParam<LabelCase> {};
 
@@ -90,6 +94,8 @@ struct BadLineCase {
   const char* lines;  // the count and element lines, ending in a good definition
 };
 
+void PrintTo(const BadLineCase& c, std::ostream* os) { *os << c.name; }
+
 class BadLines : public ::testing::TestWithParam<BadLineCase> {};
 
 TEST_P(BadLines, AreAskedAgain) {
@@ -131,6 +137,8 @@ struct ArrangeCase {
   std::array<int, 5> order;
   const char* panel;  // the digits of the arrangement line
 };
+
+void PrintTo(const ArrangeCase& c, std::ostream* os) { *os << c.name; }
 
 class Arrangement : public ::testing::TestWithParam<ArrangeCase> {};
 
@@ -176,6 +184,8 @@ struct ThicknessCase {
   const char* shown;
 };
 
+void PrintTo(const ThicknessCase& c, std::ostream* os) { *os << "typed " << c.typed; }
+
 class ThicknessPanel : public ::testing::TestWithParam<ThicknessCase> {};
 
 TEST_P(ThicknessPanel, ShowsTheThicknessCutToTenCharacters) {
@@ -197,6 +207,8 @@ struct MaxCase {
   const char* lines;
   float max;
 };
+
+void PrintTo(const MaxCase& c, std::ostream* os) { *os << "lines " << c.lines; }
 
 class MaxThickness : public ::testing::TestWithParam<MaxCase> {};
 

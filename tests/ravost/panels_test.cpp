@@ -1,6 +1,8 @@
 // Frames, panels, the flashing prompt and the energy display.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "harness.h"
 #include "ravost/panels.h"
 
@@ -113,6 +115,8 @@ struct EnergyCase {
   float energy;
   const char* shown;  // columns 9 and on of row 6
 };
+
+void PrintTo(const EnergyCase& c, std::ostream* os) { *os << c.energy; }
 
 class ShowEnergyTest : public ::testing::TestWithParam<EnergyCase> {};
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,8 +77,9 @@ TEST_F(Program, WaterTraverseAndTableFile) {
   for (std::size_t i = 2; i < 50; ++i) EXPECT_EQ(lines[i].size(), 52u) << i;
   EXPECT_TRUE(lines[2].starts_with("   0.25  "));
   EXPECT_TRUE(lines[49].starts_with("1627.25  "));
-  // Esc left the graphics screen: the text screen is shown at the end.
-  EXPECT_NE(ReadFile(dir_ / "screen.txt").find("Number of STOPPING"), std::string::npos);
+  // Esc left the graphics screen: the 25 rows of the text screen at the end.
+  const std::string screen = ReadFile(dir_ / "screen.txt");
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 25);
   const std::string sound = ReadFile(dir_ / "sound.txt");
   EXPECT_TRUE(sound.starts_with("100 5\n"));
   EXPECT_NE(sound.find("500 5\n"), std::string::npos);

@@ -1,9 +1,10 @@
 // Range tables: the pager, the table file and its failures.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "common/numfmt.h"
@@ -36,6 +37,34 @@ std::string Row(const CalcState& st, float e, int m) {
          "     " + num::FormatSci(rel, 12);
 }
 
+// A row's characters class by class: E/A "dddd.dd" (leading blanks), then three numbers
+// "sd.dddEsdddd" (s: blank or "-" before the digit, "+" or "-" in the exponent).
+bool RowShape(const std::string& row) {
+  const std::string shape = "####.##  ~#.###E^####  ~#.###E^####     ~#.###E^####";
+  if (row.size() != shape.size()) return false;
+  bool leading = true;
+  for (std::size_t i = 0; i < shape.size(); ++i) {
+    const char c = row[i];
+    const bool digit = c >= '0' && c <= '9';
+    switch (shape[i]) {
+      case '#':
+        if (i < 4 && leading && c == ' ') continue;  // blanks before the first digit
+        leading = false;
+        if (!digit) return false;
+        break;
+      case '~':
+        if (c != ' ' && c != '-') return false;
+        break;
+      case '^':
+        if (c != '+' && c != '-') return false;
+        break;
+      default:
+        if (c != shape[i]) return false;
+    }
+  }
+  return true;
+}
+
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -49,6 +78,14 @@ std::vector<std::string> Lines(const std::string& bytes) {
 // One water material; "Tabulate " for material 1.
 Script Tabulate(const char* material = "1") {
   return Script().Line("1").Then(Water()).Right(6).Enter().Line(material);
+}
+
+TEST(RangeTable, RowShapeCheck) {
+  EXPECT_TRUE(RowShape("   0.25   4.881E-0001   2.022E+0000      1.669E+0000"));
+  EXPECT_TRUE(RowShape("1627.25  -6.319E+0005   7.973E-0003     -4.308E-0003"));
+  EXPECT_FALSE(RowShape("   0.25   4.881E-001   2.022E+0000      1.669E+0000 "));
+  EXPECT_FALSE(RowShape(" 1 0.25   4.881E-0001   2.022E+0000      1.669E+0000"));
+  EXPECT_FALSE(RowShape("   0.25   4.881e-0001   2.022E+0000      1.669E+0000"));
 }
 
 TEST(RangeTable, Layout) {
@@ -65,6 +102,8 @@ struct PageCase {
   int keys;  // keys pressed after the first page appeared
   int page;  // page shown, 1..4
 };
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.keys << " keys"; }
 
 class Pages : public ::testing::TestWithParam<PageCase> {};
 
@@ -105,10 +144,9 @@ TEST(TableFile, DefaultNameAndContent) {
   EXPECT_EQ(bytes, expected);
   const std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(lines.size(), 50u);
-  const std::regex row(R"([ 0-9]{4}\.[0-9]{2}  ( |-)[0-9]\.[0-9]{3}E[+-][0-9]{4}  ( |-)[0-9]\.[0-9]{3}E[+-][0-9]{4}     ( |-)[0-9]\.[0-9]{3}E[+-][0-9]{4})");
   for (std::size_t i = 2; i < 50; ++i) {
     EXPECT_EQ(lines[i].size(), 52u) << "line " << i + 1;
-    EXPECT_TRUE(std::regex_match(lines[i], row)) << lines[i];
+    EXPECT_TRUE(RowShape(lines[i])) << lines[i];
   }
   EXPECT_TRUE(lines[2].starts_with("   0.25"));
   EXPECT_TRUE(lines[49].starts_with("1627.25"));
@@ -141,6 +179,8 @@ struct OmegaCase {
   const char* screen;  // omega text in the header on the screen
   const char* file;    // and in the file
 };
+
+void PrintTo(const OmegaCase& c, std::ostream* os) { *os << "omega " << c.typed; }
 
 class OmegaField : public ::testing::TestWithParam<OmegaCase> {};
 
@@ -215,6 +255,8 @@ struct ClipCase {
   const char* typed;
   int tabulated;
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << "typed " << c.typed; }
 
 class MaterialNumber : public ::testing::TestWithParam<ClipCase> {};
 
@@ -306,7 +348,8 @@ TEST(TableFile, DevFullGivesWritingErrorPerRow) {
 
   ScriptHost host;
   pc::Machine m(host);
-  for (const pc::Key& k : Tabulate().Ctrl('Q').Line("/dev/full").keys) m.PushKey(k);
+  const Script script = Tabulate().Ctrl('Q').Line("/dev/full");
+  for (const pc::Key& k : script.keys) m.PushKey(k);
   CalcState state;
   std::string last;
   files.onClose = [&] {

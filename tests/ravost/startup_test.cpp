@@ -1,6 +1,8 @@
 // Start-up: the materials question, the start values, the end of the program.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "harness.h"
@@ -14,6 +16,8 @@ struct QuestionCase {
   int dialogs;  // material dialogs that run at start
   int count;    // materialCount afterwards
 };
+
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << "answer " << c.answer; }
 
 class MaterialsQuestion : public ::testing::TestWithParam<QuestionCase> {};
 

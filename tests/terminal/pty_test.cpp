@@ -40,7 +40,8 @@ Session* volatile g_kept = nullptr;
 // The child: the terminal on the pseudo-terminal's slave end, the sample picture, and
 // keys that change a cell (n), end normally (q), end the process without closing the
 // session (x), crash (k) or switch to reading without waiting (w) until a z comes.
-[[noreturn]] void Child(int slave) {
+[[noreturn]] void Child(int slave, int ignoredSignal) {
+  if (ignoredSignal) std::signal(ignoredSignal, SIG_IGN);  // as nohup would
   ::setsid();
   ::ioctl(slave, TIOCSCTTY, 0);
   ::dup2(slave, 0);
@@ -106,9 +107,12 @@ class PseudoTerminal : public ::testing::Test {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       ::close(master_);
-      Child(slave_);
+      Child(slave_, IgnoredSignal());
     }
   }
+
+  // A signal the child ignores from its start.
+  virtual int IgnoredSignal() const { return 0; }
 
   void TearDown() override {
     if (pid_ > 0 && !reaped_) {
@@ -239,11 +243,15 @@ struct Ending {
   int signal;         // sent from outside (0: none)
   const char* typed;  // typed on the terminal instead
   int diedOf;         // signal the child died of (0: it exited with status 0)
+  int ignored = 0;    // signal ignored since before the session started
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
-class EndingTheProgram : public PseudoTerminal, public ::testing::WithParamInterface<Ending> {};
+class EndingTheProgram : public PseudoTerminal, public ::testing::WithParamInterface<Ending> {
+ protected:
+  int IgnoredSignal() const override { return GetParam().ignored; }
+};
 
 TEST_P(EndingTheProgram, GivesTheTerminalBack) {
   const Ending& e = GetParam();
@@ -270,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, EndingTheProgram,
                                            Ending{"SIGTERM", SIGTERM, nullptr, SIGTERM},
                                            Ending{"SIGHUP", SIGHUP, nullptr, SIGHUP},
                                            Ending{"crash", 0, "k", SIGSEGV},
-                                           Ending{"exit_without_closing", 0, "x", 0}),
+                                           Ending{"exit_without_closing", 0, "x", 0},
+                                           Ending{"ignored_SIGHUP_stays_ignored", SIGHUP, "q", 0, SIGHUP}),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 TEST(Session, RefusesWhatIsNotATerminal) {

@@ -115,7 +115,7 @@ class Tmux : public ::testing::Test {
     conf << "set -g default-terminal tmux-256color\n"
          << "set -g remain-on-exit on\n"
          << "set -g status off\n";
-    socket_ = "nt-terminal-" + std::to_string(::getpid());
+    socket_ = dir_ + "/socket";  // a server of our own, gone with the folder
   }
 
   void TearDown() override {
@@ -124,7 +124,7 @@ class Tmux : public ::testing::Test {
   }
 
   std::string Tmux_(const std::string& args) {
-    return RunCommand("env -u TMUX tmux -u -L " + socket_ + " -f '" + dir_ + "/tmux.conf' " + args + " 2>&1");
+    return RunCommand("env -u TMUX tmux -u -S '" + socket_ + "' -f '" + dir_ + "/tmux.conf' " + args + " 2>&1");
   }
 
   void Start(int cols, int rows) {

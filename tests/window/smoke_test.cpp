@@ -214,7 +214,21 @@ Typed Enter() { return Press("\n", "Return"); }
 // display name and the authority file come back on another pipe.
 class VirtualDisplay {
  public:
+  // xvfb-run -a can lose the race for a display number to another one started at the
+  // same moment; then it fails at once and is tried again.
   explicit VirtualDisplay(const fs::path& dir) {
+    for (int attempt = 0; attempt < 3 && !x(); ++attempt) Start(dir);
+  }
+  ~VirtualDisplay() { Stop(); }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  XClient* x() const { return x_ && x_->ok() ? x_.get() : nullptr; }
+  Env ClientEnv() const { return {{{"DISPLAY", name_}, {"XAUTHORITY", auth_}}, {"WAYLAND_DISPLAY"}}; }
+
+ private:
+  void Start(const fs::path& dir) {
+    Stop();
     int ctl[2], info[2];
     if (::pipe(ctl) != 0 || ::pipe(info) != 0) return;
     pid_ = ::fork();
@@ -253,18 +267,16 @@ class VirtualDisplay {
     ::setenv("XAUTHORITY", auth_.c_str(), 1);  // for this test's own connection
     x_ = std::make_unique<XClient>(name_);
   }
-  ~VirtualDisplay() {
+  void Stop() {
     x_.reset();
     if (hold_ >= 0) ::close(hold_);  // the waiting child ends, xvfb-run stops the server
+    hold_ = -1;
     if (pid_ > 0) WaitExit(pid_, 20s);
+    pid_ = -1;
+    name_.clear();
+    auth_.clear();
   }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-  XClient* x() const { return x_ && x_->ok() ? x_.get() : nullptr; }
-  Env ClientEnv() const { return {{{"DISPLAY", name_}, {"XAUTHORITY", auth_}}, {"WAYLAND_DISPLAY"}}; }
-
- private:
   pid_t pid_ = -1;
   int hold_ = -1;
   std::string name_, auth_;
@@ -290,6 +302,10 @@ class WindowSmoke : public ::testing::Test {
     Env env = x.ClientEnv();
     env.set.emplace_back("PC_WINDOW_DUMP", (dir_ / "window.ppm").string());
     env.set.emplace_back("SDL_AUDIODRIVER", "dummy");  // the speaker's path, with no sound card needed
+    // Under LeakSanitizer: SDL's D-Bus buffers are not ours to free (see the file).
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    env.set.emplace_back("LSAN_OPTIONS", std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
+                                             "suppressions=" + WINDOW_LSAN_SUPPRESSIONS);
     return env;
   }
 

@@ -116,6 +116,20 @@ void PrepareMaterial(Material& material, bool gaseous) {
   material.cache = detail::MakeMaterialCache(material);
 }
 
+namespace {
+
+// For a state whose ion or material constants are not current: works them out for this
+// call only.
+[[gnu::noinline]] void StoppingUncached(const CalcState& state, const Material& mat,
+                                        const detail::Conditions& conditions, float e,
+                                        float& range, float& stopping, float& rel) {
+  const detail::CallConstants constants(state, mat);
+  detail::Evaluate<detail::Want::All>(constants.ion(), constants.material(), conditions, e,
+                                      range, stopping, rel);
+}
+
+}  // namespace
+
 void Stopping(const CalcState& state, float energyPerNucleon, int material, float& range,
               float& stopping, float& rel) {
   if (material < 1 || material > kMaxMaterials) {
@@ -125,11 +139,14 @@ void Stopping(const CalcState& state, float energyPerNucleon, int material, floa
     return;
   }
   const Material& mat = state.materials[material];
-  const detail::CallConstants constants(state, mat);
   const detail::Conditions conditions{detail::LnOmega(state.omega),
                                       state.absorber.unitsMicrometre, mat.density};
-  detail::Evaluate<detail::Want::All>(constants.ion(), constants.material(), conditions,
-                                      energyPerNucleon, range, stopping, rel);
+  if (detail::IonConstantsMatch(state) && detail::MaterialCacheMatches(mat)) [[likely]] {
+    detail::Evaluate<detail::Want::All>(state.ionConstants, mat.cache, conditions,
+                                        energyPerNucleon, range, stopping, rel);
+  } else {
+    StoppingUncached(state, mat, conditions, energyPerNucleon, range, stopping, rel);
+  }
 }
 
 }  // namespace ravost

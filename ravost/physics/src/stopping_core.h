@@ -4,7 +4,9 @@
 // residual-energy search, which needs ranges only.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -17,17 +19,28 @@ IonConstants MakeIonConstants(std::int16_t zIon, std::int16_t aIon, float zIonSq
                               float zIonTwoThirds);
 MaterialCache MakeMaterialCache(const Material& material);
 
+// Bitwise comparison: a NaN or a changed sign of zero counts as a change.
+inline std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
 inline bool IonConstantsMatch(const CalcState& state) {
   const IonConstants& c = state.ionConstants;
-  return c.built && c.zIon == state.zIon && c.aIon == state.aIon &&
-         c.zIonSquared == state.zIonSquared && c.zIonTwoThirds == state.zIonTwoThirds;
+  const std::uint32_t diff = static_cast<std::uint32_t>(c.zIon ^ state.zIon) |
+                             static_cast<std::uint32_t>(c.aIon ^ state.aIon) |
+                             (Bits(c.zIonSquared) ^ Bits(state.zIonSquared)) |
+                             (Bits(c.zIonTwoThirds) ^ Bits(state.zIonTwoThirds));
+  return c.built && diff == 0;
 }
 
 inline bool MaterialCacheMatches(const Material& m) {
   const MaterialCache& c = m.cache;
-  return c.built && c.elementCount == m.elementCount && c.aOverZ == m.aOverZ &&
-         c.meanExcitation == m.meanExcitation && c.meanExcitationPow == m.meanExcitationPow &&
-         c.lnIPower == m.lnIPower;
+  const std::uint32_t diff = static_cast<std::uint32_t>(c.elementCount ^ m.elementCount) |
+                             (Bits(c.aOverZ) ^ Bits(m.aOverZ)) |
+                             (Bits(c.meanExcitation) ^ Bits(m.meanExcitation)) |
+                             (Bits(c.meanExcitationPow) ^ Bits(m.meanExcitationPow)) |
+                             (Bits(c.lnIPower[1]) ^ Bits(m.lnIPower[1])) |
+                             (Bits(c.lnIPower[2]) ^ Bits(m.lnIPower[2])) |
+                             (Bits(c.lnIPower[3]) ^ Bits(m.lnIPower[3]));
+  return c.built && diff == 0;
 }
 
 // The ion and material constants of one call: the stored ones when they are current,
@@ -76,6 +89,22 @@ inline double ExtensionShapeSlope(double x) {
   return 0.0;
 }
 
+// ln of the largest energy transfer to an electron, T_max = 1022000 beta^2 gamma^2 eV,
+// with beta^2 gamma^2 = tau (tau + 2) and l = ln T = ln(931.141 tau). For the usual
+// velocities ln(tau + 2) = ln 2 + 2 atanh(w), w = tau / (4 + tau), comes from its series
+// (w^2 < 0.0035, so the terms kept leave an error below 1e-18) instead of a second call
+// of the logarithm.
+inline double LnMaxTransfer(double tau, double eta2, double l) {
+  if (tau >= 0.25) return std::log(1022000.0 * eta2);
+  // ln(1022000) - ln(931.141) + ln(2)
+  constexpr double kOffset = 7.694008514442361;
+  const double w = tau / (4.0 + tau);
+  const double w2 = w * w;
+  const double tail = 1.0 / 7 + w2 * (1.0 / 9 + w2 * (1.0 / 11 + w2 * (1.0 / 13)));
+  const double atanh = w * (1.0 + w2 * (1.0 / 3 + w2 * (1.0 / 5 + w2 * tail)));
+  return kOffset + l + 2.0 * atanh;
+}
+
 enum class Want { Range, RangeAndStopping, All };
 
 struct Conditions {
@@ -84,8 +113,10 @@ struct Conditions {
   double density;   // g/cm^3, for micrometre ranges
 };
 
-// Range, and as asked stopping power and REL, at energy per nucleon e (MeV/u).
-// Outputs that are not asked for are left alone, as is rel for e <= 0.
+// Range, and as asked stopping power and REL, at energy per nucleon e (MeV/u), in the
+// order of the plain computation but with the ion and material terms taken from the
+// constants. Outputs that are not asked for are left alone, as is rel for e <= 0 (or
+// NaN, which counts as no energy).
 template <Want kWant>
 inline void Evaluate(const IonConstants& ion, const MaterialCache& mat, const Conditions& cond,
                      float e, float& range, float& stopping, float& rel) {
@@ -100,9 +131,19 @@ inline void Evaluate(const IonConstants& ion, const MaterialCache& mat, const Co
   const bool scaled = e < 0.1f;
   if (scaled) e = 0.1f;  // results scale linearly below 0.1 MeV/u
 
-  // Proton of the same velocity. With gamma = tau + 1, beta^2 gamma^2 = tau (tau + 2);
-  // one division gives 1/T, 1/gamma and 1/(beta^2 gamma^2) together.
+  // Proton of the same velocity, kinetic energy T.
   const double t = 1.008 * e;  // MeV
+  const double l = std::log(t);
+
+  // Proton range from the fit: exp of a polynomial in ln T whose coefficients already
+  // hold the powers of ln I.
+  const std::size_t set = e < 1.0f ? 0 : (e < 8.0f ? 1 : 2);
+  const std::array<double, 4>& b = mat.fitPolynomial[set];
+  const double g = ((b[3] * l + b[2]) * l + b[1]) * l + b[0];
+  const double rp = std::exp(g) * mat.fitScaleAOverZ[set];  // g/cm^2
+
+  // With gamma = tau + 1, beta^2 gamma^2 = tau (tau + 2); one division gives 1/T,
+  // 1/gamma and 1/(beta^2 gamma^2) together.
   const double tau = t * (1.0 / 931.141);
   const double gamma = tau + 1.0;
   const double eta2 = tau * (tau + 2.0);  // beta^2 gamma^2
@@ -111,18 +152,14 @@ inline void Evaluate(const IonConstants& ion, const MaterialCache& mat, const Co
   const double invGamma2 = invGamma * invGamma;
   const double beta2 = eta2 * invGamma2;
   const double beta = std::sqrt(beta2);
-  const double l = std::log(t);
-  // Largest energy transfer to an electron, 2 m c^2 beta^2 gamma^2 (eV); its logarithm
-  // is independent of the fit, so it is taken here where it can overlap with it.
-  double lnTMax = 0;
-  if constexpr (kRel) lnTMax = std::log(1022000.0 * eta2);
 
-  // Proton range from the fit: exp of a polynomial in ln T whose coefficients already
-  // hold the powers of ln I.
-  const std::size_t set = e < 1.0f ? 0 : (e < 8.0f ? 1 : 2);
-  const std::array<double, 4>& b = mat.fitPolynomial[set];
-  const double g = ((b[3] * l + b[2]) * l + b[1]) * l + b[0];
-  const double rp = std::exp(g) * mat.fitScaleAOverZ[set];  // g/cm^2
+  // Barkas effective charge Z (1 - exp(-125 beta / Z^(2/3))); beyond an exponent of 40
+  // the exponential is below half a unit in the last place of 1 and leaves Z unchanged.
+  double zEff = 0;
+  if constexpr (kRel) {
+    const double barkas = ion.barkasFactor * beta;
+    zEff = barkas > 40.0 ? ion.z : ion.z * (1.0 - std::exp(-barkas));
+  }
 
   // Range extension for the lower effective charge at low velocity.
   const double x = beta * ion.xFactor;  // 137 beta / Z
@@ -145,10 +182,7 @@ inline void Evaluate(const IonConstants& ion, const MaterialCache& mat, const Co
     const float s = static_cast<float>(ion.stoppingFactor / (ddr + drp));  // MeV/(mg/cm^2)
 
     if constexpr (kRel) {
-      // Barkas effective charge; beyond an exponent of 40 the exponential is below half
-      // a unit in the last place of 1 and leaves Z unchanged.
-      const double barkas = ion.barkasFactor * beta;
-      const double zEff = barkas > 40.0 ? ion.z : ion.z * (1.0 - std::exp(-barkas));
+      const double lnTMax = LnMaxTransfer(tau, eta2, l);
       const double u = invEta2;  // 1 / eta^2
       const double shellOverZ = ((mat.shell[2] * u + mat.shell[1]) * u + mat.shell[0]) * u;
       const double k = mat.betheFactor * zEff * zEff * invBeta2;

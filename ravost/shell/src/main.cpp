@@ -24,6 +24,13 @@ int main(int argc, char** argv) {
       "  Alt+M (also 2)            switch thicknesses between mg/cm^2 and micrometres\n"
       "  Alt+R (also Ctrl+S)       densities of the materials, g/cm^3\n"
       "  Alt+X (also -)            energy behind a given depth of one material\n"
-      "  Esc                       end the program\n";
+      "  Esc                       end the program\n"
+      "In a range table: any key shows the next page, Esc returns, Ctrl+Q or Alt+W\n"
+      "writes the table (Enter alone for the file name gives <ion>.tab).\n"
+      "\n"
+      "Key files (--keys): a line end is Enter; named keys in angle brackets, e.g.\n"
+      "<Esc> <Left> <Right> <Alt-M> <Ctrl-Q>; \"<<\" types \"<\".\n"
+      "Exit status: 0 when Esc ends the program; 3 when a headless run's keys ran out\n"
+      "while it waited for one; 2 for a bad command line or key file.\n";
   return pc::Launch(argc, argv, info, [](pc::Machine& m) { return ravost::StartUp(m); });
 }

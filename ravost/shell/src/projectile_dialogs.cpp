@@ -61,7 +61,8 @@ void AskOmega(Session& s) {
     m.TextColor(14);
     const bool ok = m.ReadReal(omega) == num::ReadStatus::Ok;
     m.ReadLn();
-    if (ok && FitsFloat(omega)) break;
+    // REL takes the logarithm of the cut-off: 0 and below have no REL.
+    if (ok && FitsFloat(omega) && static_cast<float>(omega) > 0) break;
   }
   s.state.omega = static_cast<float>(omega);
   ClearPanel(s, 2);

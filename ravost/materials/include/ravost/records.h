@@ -49,6 +49,7 @@ struct MaterialCache {
   bool built = false;
   // The stored parameters the cache was built from; the stopping routine rebuilds a
   // private copy when they no longer match (a record filled without PrepareMaterial).
+  // The element entries are not compared: a changed element list needs PrepareMaterial.
   std::int16_t elementCount = 0;
   float aOverZ = 0;
   float meanExcitation = 0;

@@ -5,13 +5,21 @@
 
 namespace ravost {
 
-// Fills the derived stopping parameters of `material` from its element list.
+// Fills the derived stopping parameters of `material` from elements 1..elementCount
+// (I-values, mass fractions, aOverZ, meanExcitation, meanExcitationPow, lnIPower) and
+// the precomputed `cache` that Stopping reads. Run it after every change of the element
+// list; `density` may change at any time without it.
 void PrepareMaterial(Material& material, bool gaseous);
 
 // For the ion of `state` at `energyPerNucleon` (MeV/u) in material number `material`
 // (1..5, prepared): range (mg/cm^2 or micrometres as state.absorber.unitsMicrometre
-// says), stopping power and REL (MeV per mg/cm^2). For energyPerNucleon <= 0 only
-// range and stopping are written (both 0); rel keeps its value.
+// says), stopping power and REL (MeV per mg/cm^2). Below 0.1 MeV/u the values at 0.1
+// are scaled linearly. REL lies between 0 and the stopping power. For
+// energyPerNucleon <= 0 (or NaN), and for a material number outside 1..5, only range and
+// stopping are written (both 0); rel keeps its value.
+// The ion's constants come from UpdateProjectile and the material's from
+// PrepareMaterial; when they no longer match the stored fields they are worked out
+// afresh for the call, which gives the same result more slowly.
 void Stopping(const CalcState& state, float energyPerNucleon, int material,
               float& range, float& stopping, float& rel);
 

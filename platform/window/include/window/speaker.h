@@ -16,10 +16,15 @@ class Speaker {
   Speaker& operator=(const Speaker&) = delete;
 
   bool HasDevice() const { return device_ != 0; }
+  int Rate() const { return rate_; }       // samples per second of the open device
+  int Buffer() const { return buffer_; }   // samples the device asks for at a time
   // The speaker now plays `hz` (0: silent). A tone switched off is still played for as
   // long as it was on in real time, so a 5 ms beep is heard even when the device's
-  // buffer is longer than that.
+  // buffer is longer than that; a buffer already filled plays out, so a tone may last
+  // up to one buffer longer.
   void Set(int hz);
+  // True while a tone is being played, its tail after switching off included.
+  bool Sounding();
   // Stop the device while nothing sounds, so an idle program costs no audio wake-ups.
   void PauseIfIdle();
 
@@ -29,6 +34,7 @@ class Speaker {
 
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;        // samples per second
+  int buffer_ = 0;      // samples per callback
   bool paused_ = true;  // the program's thread alone touches this
   // Shared with the audio thread, under SDL_LockAudioDevice:
   int hz_ = 0;
