@@ -92,12 +92,8 @@ class WindowHost final : public InteractiveHost {
   bool signalsSet_ = false;
 };
 
-bool WindowHost::Open(const std::string& title, std::string& error) {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (!DisplayAnnounced() && !(driver && *driver)) {
-    error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-    return false;
-  }
+void SetHints(const std::string& title, const char* videoDriver) {
+  if (videoDriver) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver);
   // The host turns Ctrl+C and termination into the end of the run itself (below).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -107,8 +103,47 @@ bool WindowHost::Open(const std::string& title, std::string& error) {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A program waiting for a key must not keep the screen saver away.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("the display cannot be opened (") + SDL_GetError() + ")";
+}
+
+bool Announced(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v && *v;
+}
+
+bool WindowHost::Open(const std::string& title, std::string& error) {
+  // Only the window systems the environment announces, X11 first as SDL prefers it.
+  // Left to itself SDL would fall back to an invisible "offscreen" display when they
+  // cannot be reached, and the program would wait for keys nobody can type. A video
+  // driver named in SDL_VIDEODRIVER is the user's own choice and is left to SDL.
+  struct Candidate {
+    const char* driver;    // nullptr: SDL's choice
+    const char* variable;  // what announces it
+  };
+  std::vector<Candidate> drivers;
+  if (Announced("SDL_VIDEODRIVER")) {
+    drivers.push_back({nullptr, "SDL_VIDEODRIVER"});
+  } else {
+    if (Announced("DISPLAY")) drivers.push_back({"x11", "DISPLAY"});
+    if (Announced("WAYLAND_DISPLAY")) drivers.push_back({"wayland", "WAYLAND_DISPLAY"});
+  }
+  if (drivers.empty()) {
+    error = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  std::string failures;
+  bool started = false;
+  for (const Candidate& c : drivers) {
+    SetHints(title, c.driver);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+      started = true;
+      break;
+    }
+    failures += (failures.empty() ? "" : "; ") + std::string(c.variable) + "=" + std::getenv(c.variable) + ": " +
+                SDL_GetError();
+    SDL_Quit();  // also forgets the hints, set again for the next one
+  }
+  if (!started) {
+    error = "the display cannot be opened (" + failures + ")";
     return false;
   }
   sdlStarted_ = true;

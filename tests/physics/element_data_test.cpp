@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // No element below Z 1: clipped to hydrogen.
                       ICase{0, false, 17.1f, 0}, ICase{-7, true, 19, 0}));
 
-TEST(ElementTable, EveryLowZSolidValueIsPresentAndEveryGasValueIsPlausible) {
+TEST(ElementTable, SolidValuesUpTo92AndSixteenGasValues) {
   for (int z = 1; z <= 92; ++z) EXPECT_GT(ElementTable.SolidI[z], 10.0f) << "Z " << z;
   for (int z = 93; z <= 100; ++z) EXPECT_EQ(ElementTable.SolidI[z], 0.0f) << "Z " << z;
   int gasCount = 0;

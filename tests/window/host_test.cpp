@@ -40,8 +40,9 @@ TEST(WindowHost, WithoutADisplayThereIsNoWindowAndAReason) {
   EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
 }
 
-TEST(WindowHost, AnUnreachableDisplayIsAnErrorNotACrash) {
-  ScopedEnv x("DISPLAY", ":4711"), w("WAYLAND_DISPLAY", nullptr), d("SDL_VIDEODRIVER", "x11");
+TEST(WindowHost, AnUnreachableDisplayIsAnErrorNotAnInvisibleWindow) {
+  // SDL on its own would fall back to an invisible offscreen display here.
+  ScopedEnv x("DISPLAY", ":4711"), w("WAYLAND_DISPLAY", nullptr), d("SDL_VIDEODRIVER", nullptr);
   EXPECT_TRUE(pc::DisplayAnnounced());
   std::string error;
   EXPECT_EQ(pc::MakeWindowHost("ravost", error), nullptr);

@@ -21,8 +21,6 @@ IonConstants MakeIonConstants(std::int16_t zIon, std::int16_t aIon, float zIonSq
   c.built = true;
   c.zIon = zIon;
   c.aIon = aIon;
-  c.zIonSquared = zIonSquared;
-  c.zIonTwoThirds = zIonTwoThirds;
   const double z2 = zIonSquared;
   const double z23 = zIonTwoThirds;
   c.z = zIon;
@@ -41,8 +39,6 @@ MaterialCache MakeMaterialCache(const Material& m) {
   c.elementCount = m.elementCount;
   c.aOverZ = m.aOverZ;
   c.meanExcitation = m.meanExcitation;
-  c.meanExcitationPow = m.meanExcitationPow;
-  c.lnIPower = m.lnIPower;
 
   const double aOverZ = m.aOverZ;
   const double q = m.meanExcitationPow;

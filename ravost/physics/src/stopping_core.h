@@ -19,28 +19,24 @@ IonConstants MakeIonConstants(std::int16_t zIon, std::int16_t aIon, float zIonSq
                               float zIonTwoThirds);
 MaterialCache MakeMaterialCache(const Material& material);
 
-// Bitwise comparison: a NaN or a changed sign of zero counts as a change.
+// The constants carry the fields they were worked out from. The ion's charge and mass
+// numbers and the material's element count, (A/Z)eff and mean excitation energy are
+// compared on every call: a record changed without UpdateProjectile or PrepareMaterial
+// then gets its constants worked out afresh (and for an ion, from the stored squared and
+// two-thirds powers, as the plain computation takes them). Floats are compared bit by
+// bit, so a NaN always counts as changed.
 inline std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 inline bool IonConstantsMatch(const CalcState& state) {
   const IonConstants& c = state.ionConstants;
-  const std::uint32_t diff = static_cast<std::uint32_t>(c.zIon ^ state.zIon) |
-                             static_cast<std::uint32_t>(c.aIon ^ state.aIon) |
-                             (Bits(c.zIonSquared) ^ Bits(state.zIonSquared)) |
-                             (Bits(c.zIonTwoThirds) ^ Bits(state.zIonTwoThirds));
-  return c.built && diff == 0;
+  return c.built && c.zIon == state.zIon && c.aIon == state.aIon;
 }
 
 inline bool MaterialCacheMatches(const Material& m) {
   const MaterialCache& c = m.cache;
-  const std::uint32_t diff = static_cast<std::uint32_t>(c.elementCount ^ m.elementCount) |
-                             (Bits(c.aOverZ) ^ Bits(m.aOverZ)) |
-                             (Bits(c.meanExcitation) ^ Bits(m.meanExcitation)) |
-                             (Bits(c.meanExcitationPow) ^ Bits(m.meanExcitationPow)) |
-                             (Bits(c.lnIPower[1]) ^ Bits(m.lnIPower[1])) |
-                             (Bits(c.lnIPower[2]) ^ Bits(m.lnIPower[2])) |
-                             (Bits(c.lnIPower[3]) ^ Bits(m.lnIPower[3]));
-  return c.built && diff == 0;
+  const std::uint32_t diff = (Bits(c.aOverZ) ^ Bits(m.aOverZ)) |
+                             (Bits(c.meanExcitation) ^ Bits(m.meanExcitation));
+  return c.built && c.elementCount == m.elementCount && diff == 0;
 }
 
 // The ion and material constants of one call: the stored ones when they are current,

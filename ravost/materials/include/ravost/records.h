@@ -49,12 +49,10 @@ struct MaterialCache {
   bool built = false;
   // The stored parameters the cache was built from; the stopping routine rebuilds a
   // private copy when they no longer match (a record filled without PrepareMaterial).
-  // The element entries are not compared: a changed element list needs PrepareMaterial.
+  // Nothing else is compared: a changed element list needs PrepareMaterial.
   std::int16_t elementCount = 0;
   float aOverZ = 0;
   float meanExcitation = 0;
-  float meanExcitationPow = 0;
-  std::array<float, 4> lnIPower{};
 
   // Range fit per set (low, mid, high): b[p] = sum over q of c(q, p) * (ln I)^q, so that
   // the exponent of the fit is the polynomial sum over p of b[p] * (ln T)^p.

@@ -17,15 +17,13 @@ struct ScreenState {
 };
 
 // Values that depend only on the ion, worked out by UpdateProjectile so that the
-// stopping routine does not repeat them per call. They are tagged with the ion fields
-// they were computed from; the stopping routine works them out afresh for a call whose
-// ion fields do not match (an ion set without UpdateProjectile).
+// stopping routine does not repeat them per call. They are tagged with the charge and
+// mass numbers they were computed from; the stopping routine works them out afresh for
+// a call whose ion does not match (an ion set without UpdateProjectile).
 struct IonConstants {
   bool built = false;
   std::int16_t zIon = 0;
   std::int16_t aIon = 0;
-  float zIonSquared = 0;
-  float zIonTwoThirds = 0;
 
   double z = 0;                     // Z
   double xFactor = 0;               // 137 / Z
