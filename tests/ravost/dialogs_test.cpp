@@ -98,6 +98,18 @@ TEST(AskEnergy, NegativeEnergyIsStored) {
   EXPECT_EQ(s.Graph(1, 263, 9, 15), "-5.00 MeV");
 }
 
+// The range fit holds up to 10 GeV per nucleon: He-4 may have 40000 MeV, not more,
+// and an ion change that would put the energy beyond it is refused as well.
+TEST(AskEnergy, EnergiesBeyondTheRangeFitAreAskedAgain) {
+  Session s;
+  s.Start(Script().Line("0").Right().Enter().Line("40001").Line("1e30").Line("40000"));
+  EXPECT_FLOAT_EQ(s.state.eInput, 40000);
+
+  Session t;
+  t.Start(Script().Line("0").Right().Enter().Line("40000").Left().Enter().Line("1 1").Line("1 4").Esc());
+  EXPECT_EQ(t.state.ionName, "H-4");
+}
+
 TEST(AskOmega, ReadsOmegaWithoutABeep) {
   Session s;
   const Outcome run =

@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"Stops", "50 100000 1\n", 50, 100000, 1},
                       DepthCase{"MediumAboveCountIsTheLast", "50 100 9\n", 50, 100, 2},
                       DepthCase{"MediumZeroAskedAgain", "50 100 0\n20 50 1\n", 20, 50, 1},
-                      DepthCase{"MalformedAskedAgain", "50 abc 1\n20 50 1\n", 20, 50, 1}),
+                      DepthCase{"MalformedAskedAgain", "50 abc 1\n20 50 1\n", 20, 50, 1},
+                      DepthCase{"BeyondTheRangeFitAskedAgain", "40001 100 1\n20 50 1\n", 20, 50, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DepthProbe, StoppedIonShowsZeroEnergyAndRel) {

@@ -35,18 +35,7 @@ std::string TableRow(float energy, float range, float stopping, float rel) {
 void TabulateMaterial(Session& s) {
   pc::Machine& m = s.m;
   const CalcState& st = s.state;
-  m.TextColor(4);
-  OpenPanel(s, 2);
-  std::int16_t mat = 0;
-  for (;;) {
-    FlashPrompt(s, 1, 1, "Material [1-5] ? :");
-    m.TextColor(14);
-    const bool ok = m.ReadInt(mat) == num::ReadStatus::Ok;
-    m.ReadLn();
-    if (ok) break;
-  }
-  ClearPanel(s, 2);
-  ShowEnergy(s);
+  std::int16_t mat = AskMaterialNumber(s, "Material [1-5] ? :");
   if (mat < 1 || mat > st.materialCount) mat = st.materialCount;
 
   const int maxX = st.screen.maxX;

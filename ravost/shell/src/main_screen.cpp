@@ -215,7 +215,8 @@ void AskDepth(Session& s) {
     ok = ok && m.ReadReal(depth) == num::ReadStatus::Ok;
     ok = ok && m.ReadInt(medium) == num::ReadStatus::Ok;
     m.ReadLn();
-    if (ok && FitsFloat(einp) && FitsFloat(depth) && medium >= 1) break;
+    if (ok && FitsFloat(einp) && WithinFitRange(einp, st.aIon) && FitsFloat(depth) && medium >= 1)
+      break;
   }
   if (medium > st.materialCount) medium = st.materialCount;
 
@@ -242,20 +243,8 @@ void AskDepth(Session& s) {
 }
 
 void ChangeMaterial(Session& s) {
-  pc::Machine& m = s.m;
   CalcState& st = s.state;
-  m.TextColor(4);
-  OpenPanel(s, 2);
-  std::int16_t mat = 0;
-  for (;;) {
-    FlashPrompt(s, 1, 1, "Change Mat-l [1-5] ? :");
-    m.TextColor(14);
-    const bool ok = m.ReadInt(mat) == num::ReadStatus::Ok;
-    m.ReadLn();
-    if (ok) break;
-  }
-  ClearPanel(s, 2);
-  ShowEnergy(s);
+  std::int16_t mat = AskMaterialNumber(s, "Change Mat-l [1-5] ? :");
 
   if (mat < 1) mat = 1;
   if (mat > st.materialCount) {

@@ -105,6 +105,23 @@ void FlashPrompt(Session& s, int column, int row, std::string_view text) {
   }
 }
 
+std::int16_t AskMaterialNumber(Session& s, std::string_view prompt) {
+  pc::Machine& m = s.m;
+  m.TextColor(4);
+  OpenPanel(s, 2);
+  std::int16_t number = 0;
+  for (;;) {
+    FlashPrompt(s, 1, 1, prompt);
+    m.TextColor(14);
+    const bool ok = m.ReadInt(number) == num::ReadStatus::Ok;
+    m.ReadLn();
+    if (ok) break;
+  }
+  ClearPanel(s, 2);
+  ShowEnergy(s);
+  return number;
+}
+
 void ShowEnergy(Session& s) {
   pc::Machine& m = s.m;
   m.TextColor(4);

@@ -3,6 +3,7 @@
 #include "ravost/absorber_panels.h"
 #include "ravost/panels.h"
 #include "ravost/shell.h"
+#include "ravost/stopping.h"
 
 namespace ravost {
 namespace {
@@ -24,7 +25,9 @@ void AskIon(Session& s) {
     bool ok = m.ReadInt(z) == num::ReadStatus::Ok;
     ok = ok && m.ReadInt(a) == num::ReadStatus::Ok;
     m.ReadLn();
-    if (ok && z >= 1 && z <= kLargestZ && a >= 1) break;
+    // An ion for which the current energy would lie beyond the range fit is refused
+    // like a malformed line, as is an energy beyond it in AskEnergy.
+    if (ok && z >= 1 && z <= kLargestZ && a >= 1 && WithinFitRange(st.eInput, a)) break;
   }
   st.zIon = z;
   st.aIon = a;
@@ -46,7 +49,7 @@ void AskEnergy(Session& s) {
     m.GotoXY(9, 6);
     const bool ok = m.ReadReal(e) == num::ReadStatus::Ok;
     m.ReadLn();
-    if (ok && FitsFloat(e)) break;
+    if (ok && FitsFloat(e) && WithinFitRange(e, s.state.aIon)) break;
   }
   s.state.eInput = static_cast<float>(e);
 }

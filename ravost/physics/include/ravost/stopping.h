@@ -23,6 +23,18 @@ void PrepareMaterial(Material& material, bool gaseous);
 void Stopping(const CalcState& state, float energyPerNucleon, int material,
               float& range, float& stopping, float& rel);
 
+// Highest energy per nucleon the program computes with. The high-energy range fit
+// keeps a rising range only up to about 40 GeV per nucleon (beyond, its slope turns
+// negative for every mean excitation energy, and ranges and losses are meaningless),
+// so the energy dialogs refuse energies above this, well inside the fit.
+constexpr double kMaxEnergyPerNucleon = 1.0e4;  // MeV/u
+
+// True when `totalEnergy` (MeV) of an ion of mass number `massNumber` (>= 1) is at most
+// kMaxEnergyPerNucleon per nucleon. Zero and negative energies pass: they mean "stopped".
+inline bool WithinFitRange(double totalEnergy, int massNumber) {
+  return totalEnergy <= kMaxEnergyPerNucleon * massNumber;
+}
+
 // The shape of the range extension for the ion's lower effective charge at low velocity,
 // as a function of x = 137 beta / Z (piecewise polynomial), and its derivative.
 double RangeExtension(double x);

@@ -28,6 +28,10 @@ void ClearPanel(Session& s, int n);
 // key is waiting, at least one 350 ms cycle; leaves the text white and the cursor
 // behind it. The waiting key is not consumed.
 void FlashPrompt(Session& s, int column, int row, std::string_view text);
+// Asks for a material number in panel 2 with `prompt` on row 1 until a line holds an
+// integer, then clears the panel and shows the energy again. The number is returned as
+// typed; each caller brings it into range its own way.
+std::int16_t AskMaterialNumber(Session& s, std::string_view prompt);
 // Frames panel 2 in red and writes the ion energy on its row 6.
 void ShowEnergy(Session& s);
 
