@@ -61,15 +61,6 @@ std::optional<Key> NamedKey(std::string_view name) {
   return std::nullopt;
 }
 
-// Code page 437 code of a Unicode character, if it has one.
-std::optional<std::uint8_t> Cp437Code(char32_t c) {
-  if (c < 0x80) return static_cast<std::uint8_t>(c);
-  for (int i = 1; i < 256; ++i) {
-    if (kCp437ToUnicode[i] == c && i != 0x20) return static_cast<std::uint8_t>(i);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 bool ParseKeyFile(std::string_view text, std::vector<Key>& keys, std::string& error) {
@@ -125,7 +116,7 @@ bool ParseKeyFile(std::string_view text, std::vector<Key>& keys, std::string& er
       c = (c << 6) | (cont & 0x3F);
     }
     if (!valid) return fail("not UTF-8 text");
-    auto code = Cp437Code(c);
+    auto code = UnicodeToCp437(c, /*withControlGlyphs=*/true);
     if (!code) {
       char buf[16];
       std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));

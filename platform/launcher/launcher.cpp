@@ -22,14 +22,15 @@ constexpr int kUsageStatus = 2;    // bad options or an unreadable key file
 constexpr int kFailureStatus = 1;  // no host could be made, a dump could not be written
 constexpr int kInternalStatus = 70;
 
-// Runs the program; a host that ends the run early gives the status.
-int RunProgram(Machine& m, const Program& program, const std::string& name) {
+// Runs the program; a host that ends the run early gives the status. An exception
+// leaves its text in `failure`, for the caller to report once the screen is given back.
+int RunProgram(Machine& m, const Program& program, std::string& failure) {
   try {
     return program(m);
   } catch (const RunStopped& stop) {
     return stop.status;
   } catch (const std::exception& e) {
-    std::cerr << name << ": internal error: " << e.what() << "\n";
+    failure = e.what();
     return kInternalStatus;
   }
 }
@@ -115,7 +116,9 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
     }
     HeadlessHost host(std::move(keys));
     Machine m(host, options);
-    const int status = RunProgram(m, program, name);
+    std::string failure;
+    const int status = RunProgram(m, program, failure);
+    if (!failure.empty()) std::cerr << name << ": internal error: " << failure << "\n";
     bool ok = true;
     auto check = [&](bool written) {
       if (!written) {
@@ -158,14 +161,14 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
   std::string failure;
   {
     Machine m(*host, options);  // made after the host and gone before it
-    try {
-      status = program(m);
-      host->Finish(m);
-    } catch (const RunStopped& stop) {
-      status = stop.status;
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+    status = RunProgram(
+        m,
+        [&](Machine& machine) {
+          const int own = program(machine);
+          host->Finish(machine);
+          return own;
+        },
+        failure);
   }
   host.reset();  // gives the terminal or the window back
   if (!failure.empty()) {

@@ -30,9 +30,7 @@ std::optional<std::uint8_t> AltScanCode(char letter) {
 }
 
 Machine::Machine(Host& host, MachineOptions options)
-    : impl_(std::make_unique<Impl>(*this, host, options)) {
-  for (auto& c : impl_->text) c = TextCell{};
-}
+    : impl_(std::make_unique<Impl>(*this, host, options)) {}
 
 Machine::~Machine() = default;
 
@@ -149,15 +147,14 @@ void ScrollWindow(Machine::Impl& s) {
       g.y -= kConsoleCellHeight;
       return g.y + g.height / 2 < y1;
     });
-    BlankCells(s, s.winX1, s.winX2, s.winY2);
   } else {
     for (int y = s.winY1; y < s.winY2; ++y) {
       for (int x = s.winX1; x <= s.winX2; ++x) {
         s.text[static_cast<std::size_t>(y) * kTextCols + x] = s.text[static_cast<std::size_t>(y + 1) * kTextCols + x];
       }
     }
-    BlankCells(s, s.winX1, s.winX2, s.winY2);
   }
+  BlankCells(s, s.winX1, s.winX2, s.winY2);
   ++s.scrolls;
 }
 

@@ -16,15 +16,6 @@ Key Ext(std::uint8_t scan) { return Key::Extended(scan); }
 
 std::optional<std::uint8_t> AltLetter(char c) { return AltScanCode(c); }
 
-// A typed Unicode character as a code page 437 byte, if the code page has it.
-std::optional<std::uint8_t> ToCp437(char32_t c) {
-  if (c >= 0x20 && c < 0x7f) return static_cast<std::uint8_t>(c);
-  for (int code = 128; code < 256; ++code) {
-    if (kCp437ToUnicode[static_cast<std::size_t>(code)] == c) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
-}
-
 // The first number of a parameter string such as "15" or "1;5" (0 when absent).
 int FirstParam(const std::string& params) {
   int value = 0;
@@ -140,7 +131,7 @@ void KeyDecoder::Byte(std::uint8_t b, std::vector<Key>& out) {
       codePoint_ = (codePoint_ << 6) | (b & 0x3f);
       if (--utf8Left_ == 0) {
         state_ = State::Ground;
-        if (auto code = ToCp437(codePoint_)) out.push_back(Key::Char(*code));
+        if (auto code = UnicodeToCp437(codePoint_)) out.push_back(Key::Char(*code));
       }
       return;
 

@@ -74,14 +74,10 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
 }
 
 std::optional<std::uint8_t> ToCp437(char32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return static_cast<std::uint8_t>(cp);
   // Greek small mu and beta are typed for the micro sign and sharp s the set shows.
   if (cp == 0x03BC) cp = 0x00B5;
   if (cp == 0x03B2) cp = 0x00DF;
-  for (int code = 0x80; code <= 0xFF; ++code) {
-    if (kCp437ToUnicode[code] == cp) return static_cast<std::uint8_t>(code);
-  }
-  return std::nullopt;
+  return UnicodeToCp437(cp);
 }
 
 }  // namespace

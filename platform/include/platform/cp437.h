@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 namespace pc {
 
@@ -40,5 +42,16 @@ inline constexpr std::array<char32_t, 256> kCp437ToUnicode = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The code page 437 byte that shows Unicode character `c`, if the code page has it:
+// printable ASCII as itself, every other character by the table above, from code 128
+// on, or, with `withControlGlyphs`, also among the glyphs of codes 1..31 and 127.
+inline std::optional<std::uint8_t> UnicodeToCp437(char32_t c, bool withControlGlyphs = false) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
+  for (int code = withControlGlyphs ? 1 : 0x80; code < 256; ++code) {
+    if (code != 0x20 && kCp437ToUnicode[static_cast<std::size_t>(code)] == c) return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
+}
 
 }  // namespace pc

@@ -16,6 +16,19 @@ constexpr std::size_t kFileNameLength = 79;
 constexpr int kErrorToneHz = 500;
 constexpr int kErrorToneMs = 1000;
 
+// One page of the grid: 12 rows from the session's tableEnergy on, each handed to
+// `emit` as its row text; then the step grows for the next page.
+template <class Emit>
+void TablePage(Session& s, int mat, Emit emit) {
+  for (int row = 0; row < kRowsPerPage; ++row) {
+    float range = 0, stopping = 0, rel = 0;
+    Stopping(s.state, s.tableEnergy, mat, range, stopping, rel);
+    emit(TableRow(s.tableEnergy, range, stopping, rel));
+    s.tableEnergy += s.tableStep;
+  }
+  s.tableStep *= kStepFactor;
+}
+
 }  // namespace
 
 std::string TableHeader(const CalcState& state, bool cutOmega) {
@@ -79,14 +92,10 @@ void ShowRangeTable(Session& s, int mat) {
     if (s.tableEnergy <= kTableLimit) {
       m.Write(TableHeader(st, false));
       m.WriteLn();
-      for (int row = 0; row < kRowsPerPage; ++row) {
-        float range = 0, stopping = 0, rel = 0;
-        Stopping(st, s.tableEnergy, mat, range, stopping, rel);
-        m.Write(TableRow(s.tableEnergy, range, stopping, rel));
+      TablePage(s, mat, [&m](const std::string& row) {
+        m.Write(row);
         m.WriteLn();
-        s.tableEnergy += s.tableStep;
-      }
-      s.tableStep *= kStepFactor;
+      });
     }
     st.lastKey = m.ReadKey();
     if (st.lastKey == kWriteKey) {
@@ -127,17 +136,13 @@ void WriteRangeTable(Session& s, int mat) {
   s.tableEnergy = kTableStart;
   s.tableStep = kTableStart;
   do {
-    for (int row = 0; row < kRowsPerPage; ++row) {
-      float range = 0, stopping = 0, rel = 0;
-      Stopping(st, s.tableEnergy, mat, range, stopping, rel);
-      file->WriteLine(TableRow(s.tableEnergy, range, stopping, rel));
+    TablePage(s, mat, [&m, &file](const std::string& row) {
+      file->WriteLine(row);
       if (file->CheckError()) {
         m.Write("Writing ERROR !!!");
         m.WriteLn();
       }
-      s.tableEnergy += s.tableStep;
-    }
-    s.tableStep *= kStepFactor;
+    });
   } while (s.tableEnergy <= kTableLimit);
   file->Close();
 }

@@ -10,8 +10,6 @@
 
 namespace ravost {
 
-class TableFileSystem;
-
 // The menu bar, indexed by menuIndex.
 constexpr std::array<std::string_view, 8> kMenuItems = {
     "   Ion   ", " Energy  ", " Travers ", "Thickness",
