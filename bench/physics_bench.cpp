@@ -163,7 +163,7 @@ void BM_PrepareMaterial(benchmark::State& bs) {
   FillMaterials(s);
   for (auto _ : bs) {
     PrepareMaterial(s.materials[2], false);
-    benchmark::DoNotOptimize(s.materials[2].cache);
+    benchmark::DoNotOptimize(s.materials[2].cache.constants);
   }
   bs.SetLabel("five elements");
 }

@@ -2,7 +2,7 @@
 
 #include "kintab/run.h"
 
-#include "kintab/kinematics.h"
+#include "kintab/core/kinematics.h"
 
 namespace kintab {
 namespace {

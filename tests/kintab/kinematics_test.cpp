@@ -1,4 +1,4 @@
-#include "kintab/kinematics.h"
+#include "kintab/core/kinematics.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-#include "ravost/element_table.h"
-#include "ravost/elements.h"
+#include "ravost/physics/element_table.h"
+#include "ravost/physics/elements.h"
 
 namespace ravost {
 namespace {
+
+using namespace physics;
 
 struct ICase {
   int z;

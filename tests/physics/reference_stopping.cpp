@@ -4,9 +4,11 @@
 
 #include <cmath>
 
-#include "ravost/fit_data.h"
+#include "ravost/physics/fit_data.h"
 
 namespace ravost::testing {
+
+using namespace physics;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "kintab/kinematics.h"
+#include "kintab/core/kinematics.h"
 
 namespace kintab {
 

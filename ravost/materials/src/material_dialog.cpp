@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/numfmt.h"
-#include "ravost/elements.h"
+#include "ravost/physics/elements.h"
 #include "ravost/panels.h"
 #include "ravost/stopping.h"
 
@@ -22,7 +22,7 @@ void Back(pc::Machine& m, int n) { m.GotoXY(m.WhereX() - n, m.WhereY()); }
 std::string ElementLabel(float proportion, int z) {
   std::string text = num::CutTo(num::FormatFixed(proportion, 2, 0), 2);
   text += '-';
-  text += ElementSymbol(z > kLargestNamedZ ? kUnknownSymbol : z);
+  text += physics::ElementSymbol(z > kLargestNamedZ ? kUnknownSymbol : z);
   text += ';';
   return text;
 }

@@ -1,10 +1,10 @@
 // Element symbols and mean excitation energies.
 #include <cmath>
 
-#include "ravost/element_table.h"
-#include "ravost/elements.h"
+#include "ravost/physics/element_table.h"
+#include "ravost/physics/elements.h"
 
-namespace ravost {
+namespace ravost::physics {
 
 namespace {
 
@@ -73,4 +73,4 @@ float MeanExcitationEnergy(int z, bool gaseous) {
   return static_cast<float>(9.76 * zd + 58.8 * std::exp(-0.19 * std::log(zd)));
 }
 
-}  // namespace ravost
+}  // namespace ravost::physics

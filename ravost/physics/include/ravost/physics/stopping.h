@@ -1,0 +1,79 @@
+// Range, stopping power and restricted energy loss (REL) of an ion in a material.
+//
+// Units: energies per nucleon in MeV/u (the kinetic energy divided by the mass number
+// A), total kinetic energies in MeV, areal thicknesses and ranges in mg/cm^2, stopping
+// power and REL in MeV per mg/cm^2 (the loss of the ion's total kinetic energy per unit
+// of areal density), omega in eV.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "ravost/physics/conditions.h"
+#include "ravost/physics/ion.h"
+#include "ravost/physics/material.h"
+
+namespace ravost::physics {
+
+// Highest energy per nucleon of the range-fit model, MeV/u: the high-energy fit keeps a
+// rising range only up to about 40 GeV per nucleon, so the model stops well inside.
+inline constexpr double kMaxFitEnergyPerNucleon = 1.0e4;
+
+struct StoppingValues {
+  double range = 0;     // mg/cm^2
+  double stopping = 0;  // MeV/(mg/cm^2)
+  double rel = 0;       // MeV/(mg/cm^2), the loss to delta electrons of up to omega
+};
+
+namespace detail {
+struct EvaluatedCurves;  // the evaluated model's prepared curves (evaluated.h)
+}
+
+// One ion in one material under given conditions, prepared for repeated questions.
+// Immutable and cheap to copy; safe to share between threads.
+class Calculator {
+ public:
+  Calculator(const Ion& ion, const Material& material, const Conditions& conditions = Conditions());
+
+  const Ion& ion() const { return ion_; }
+  const Material& material() const { return material_; }
+  const Conditions& conditions() const { return conditions_; }
+
+  // Highest energy per nucleon the model answers for (MeV/u).
+  double maxEnergyPerNucleon() const;
+
+  // R, S and REL at `energyPerNucleon` (MeV/u). 0 gives zeros (the ion at rest); a
+  // negative, NaN or too high energy throws ravost::Error.
+  StoppingValues At(double energyPerNucleon) const;
+  // The same for every energy of `energiesPerNucleon` into `out` (same size).
+  void At(std::span<const double> energiesPerNucleon, std::span<StoppingValues> out) const;
+  // The range alone (mg/cm^2).
+  double Range(double energyPerNucleon) const;
+
+  // The total kinetic energy (MeV) behind a layer of `thickness` mg/cm^2 for the ion
+  // entering with `energy` MeV; 0 when it stops inside.
+  double EnergyBehind(double energy, double thickness) const;
+  // The total kinetic energy (MeV) whose range is `range` mg/cm^2. Throws ravost::Error
+  // when the range lies beyond the model's highest energy.
+  double EnergyForRange(double range) const;
+
+ private:
+  StoppingValues Unchecked(double energyPerNucleon) const;
+  double UncheckedRange(double energyPerNucleon) const;
+  void CheckEnergy(double energyPerNucleon) const;
+
+  Ion ion_;
+  Material material_;
+  Conditions conditions_;
+  detail::MaterialCache fit_;
+  double fitLnOmega_ = 0;
+  std::shared_ptr<const detail::EvaluatedCurves> evaluated_;
+};
+
+// One-off forms of the calculator's questions.
+StoppingValues Stopping(const Ion& ion, const Material& material, double energyPerNucleon,
+                        const Conditions& conditions = Conditions());
+double Range(const Ion& ion, const Material& material, double energyPerNucleon,
+             const Conditions& conditions = Conditions());
+
+}  // namespace ravost::physics
