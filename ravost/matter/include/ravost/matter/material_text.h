@@ -1,0 +1,44 @@
+// Materials and layers from text, the one parser every front end uses:
+//
+//   "mylar"                      a material of the table
+//   "H2O", "[6]LiF", "CD2"       a formula (density needed for linear thicknesses)
+//   "isobutane 50mbar 293K"      a gas at a pressure and temperature (ideal gas law)
+//   "CH2 0.93g/cm3"              a density
+//   "Si I=173eV"                 a mean excitation energy for the model instead of its own
+//   "H2O gas"                    a state (gas, liquid, solid) other than the table's
+//   "mylar 2um", "Si 300um", "isobutane 50mbar 6cm", "C 1mg/cm2"   layers
+//
+// Tokens after the name are told apart by their units, in any order. Errors are
+// ravost::Error naming the token: no material named "mylr"; did you mean "mylar"?
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "ravost/matter/units.h"
+#include "ravost/physics/material.h"
+#include "ravost/physics/stack.h"
+
+namespace ravost::matter {
+
+struct MaterialOptions {
+  std::optional<double> density;         // g/cm^3, replaces the table's or the gas law's
+  std::optional<double> pressure;        // Pa (gases: density by the ideal gas law)
+  std::optional<double> temperature;     // K (gases; default 293.15 K)
+  std::optional<double> meanExcitation;  // eV, for the model instead of its own
+  std::optional<physics::Phase> phase;   // replaces the table's state (formulas: solid)
+};
+
+// A material by name (the table) or formula, with options.
+physics::Material MakeMaterial(std::string_view nameOrFormula, const MaterialOptions& options = {});
+
+// A material from text: the name or formula, then option tokens.
+physics::Material ParseMaterial(std::string_view text);
+
+// A layer from text: as ParseMaterial plus exactly one thickness token.
+physics::Layer ParseLayer(std::string_view text);
+// The areal thickness (mg/cm^2) of `thickness` in `material`: linear thicknesses need its
+// density, atoms/cm^2 its molar mass.
+double ArealThickness(const Thickness& thickness, const physics::Material& material);
+
+}  // namespace ravost::matter
