@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 
+#include "common/output_file.h"
 #include "platform/cp437.h"
 
 namespace pc {
@@ -162,12 +163,21 @@ bool WriteScreenshot(const ScreenView& screen, const std::string& path, std::str
     colormap[3 * i + 1] = palette[i].g;
     colormap[3 * i + 2] = palette[i].b;
   }
-  if (!png_image_write_to_file(&image, path.c_str(), 0, screen.Pixels(), 0, colormap)) {
-    error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : image.message);
+  // Made in memory first, so that a failed write never leaves a short picture behind.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, screen.Pixels(), 0, colormap)) {
+    error = "cannot make the picture for " + path + ": " + image.message;
     png_image_free(&image);
     return false;
   }
-  return true;
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, screen.Pixels(), 0, colormap)) {
+    error = "cannot make the picture for " + path + ": " + image.message;
+    png_image_free(&image);
+    return false;
+  }
+  bytes.resize(size);
+  return outfile::WriteWholeFile(path, bytes, error);
 }
 
 std::string ScreenText(const ScreenView& screen) { return screen.Cells().ToText(); }
@@ -190,14 +200,7 @@ bool WriteTextFile(const std::string& path, std::string_view content, std::strin
     }
     return true;
   }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (out) out.close();
-  if (!out) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return outfile::WriteWholeFile(path, content, error);
 }
 
 }  // namespace pc

@@ -2,10 +2,14 @@
 // table file it writes, its dumps and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,14 +36,24 @@ class Program : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Runs ravost in the test's folder; standard output goes to out.txt. Returns the
-  // exit status.
-  int Run(const std::vector<std::string>& args) {
+  // Runs ravost in the test's folder; standard output goes to out.txt, standard error
+  // to err.txt. With `fileSizeLimit`, every file the program writes is cut off at that
+  // many bytes (a full disk). Returns the exit status.
+  int Run(const std::vector<std::string>& args, long fileSizeLimit = 0) {
+    int out[2];
+    if (::pipe(out) != 0) return -2;
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) _exit(126);
-      std::FILE* out = std::freopen("out.txt", "w", stdout);
-      if (!out) _exit(126);
+      // Standard output through a pipe, so that the file size limit does not cut it.
+      ::close(out[0]);
+      if (::dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
+      if (!std::freopen("err.txt", "w", stderr)) _exit(126);
+      if (fileSizeLimit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
+        const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      }
       std::vector<char*> argv;
       std::string program = RAVOST_BINARY;
       argv.push_back(program.data());
@@ -49,6 +63,15 @@ class Program : public ::testing::Test {
       ::execv(program.c_str(), argv.data());
       _exit(127);
     }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+    }
+    ::close(out[0]);
+    std::ofstream(dir_ / "out.txt", std::ios::binary) << text;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -101,6 +124,64 @@ TEST_F(Program, HelpListsTheKeysAndVersion) {
   }
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_NE(ReadFile(dir_ / "out.txt").find(NT_VERSION), std::string::npos);
+}
+
+// The files in the test's folder other than the program's own streams.
+std::vector<std::string> Listing(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name != "out.txt" && name != "err.txt" && name != "session.keys") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A dump that cannot be written removes nothing: not a device, not a link to one, not
+// the picture of an earlier run, and it leaves no part-written file behind.
+TEST_F(Program, FailedScreenshotRemovesNothing) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Keys("1\n");
+  fs::create_symlink("/dev/full", dir_ / "link.png");
+  EXPECT_EQ(Run({"--keys", "session.keys", "--no-graphics", "--screenshot", "link.png"}), 1);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("link.png"), std::string::npos);
+
+  std::ofstream(dir_ / "old.png") << "the picture of an earlier run";
+  EXPECT_EQ(Run({"--keys", "session.keys", "--no-graphics", "--screenshot", "old.png"}, 200), 1);
+  EXPECT_EQ(ReadFile(dir_ / "old.png"), "the picture of an earlier run");
+  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"link.png", "old.png"}));
+
+  // Written in full, the picture replaces the old one.
+  EXPECT_EQ(Run({"--keys", "session.keys", "--no-graphics", "--screenshot", "old.png"}), 0);
+  EXPECT_TRUE(ReadFile(dir_ / "old.png").starts_with("\x89PNG"));
+  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"link.png", "old.png"}));
+}
+
+// Water, then the table of water written to a file whose writes fail.
+constexpr const char* kWaterTable = "1\n2\nn\n2 1 1.008\n1 8 16\n<Right><Right><Right><Right><Right><Right>\n1\n<Ctrl-Q>";
+
+// A table write that fails keeps "Writing ERROR !!!" on the screen with the error tone
+// until a key is pressed, and an older table of that name is kept.
+TEST_F(Program, FailedTableWriteStaysOnScreenAndKeepsTheOldFile) {
+  std::ofstream(dir_ / "He-4.tab") << "an older table\n";
+  Keys(std::string(kWaterTable) + "\n");  // the default name; then the keys run out
+  EXPECT_EQ(Run({"--keys", "session.keys", "--screen-text", "-", "--sound-log", "/dev/stderr"}, 2600), 3);
+  EXPECT_NE(ReadFile(dir_ / "out.txt").find("Writing ERROR !!!"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("500 1000\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir_ / "He-4.tab"), "an older table\n");
+  EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"He-4.tab"}));
+
+  // Onto a device that is full: the same message, and the key brings the table back.
+  if (!fs::exists("/dev/full")) return;
+  Keys(std::string(kWaterTable) + "/dev/full\n");
+  EXPECT_EQ(Run({"--keys", "session.keys", "--screen-text", "-"}), 3);
+  EXPECT_NE(ReadFile(dir_ / "out.txt").find("Writing ERROR !!!"), std::string::npos);
+  Keys(std::string(kWaterTable) + "/dev/full\nx");
+  EXPECT_EQ(Run({"--keys", "session.keys", "--screen-text", "-"}), 3);
+  EXPECT_EQ(ReadFile(dir_ / "out.txt").find("Writing ERROR !!!"), std::string::npos);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Table files on the real file system.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +74,38 @@ TEST_F(PosixFiles, FullDiskReportsEveryWrite) {
     EXPECT_TRUE(f->CheckError()) << i;
   }
   f->Close();
+}
+
+// Typed names are code page 437 (the console's); the file system's names are UTF-8.
+TEST_F(PosixFiles, TypedNamesAreOpenedInUtf8) {
+  EXPECT_EQ(FileNameToUtf8("\x82.tab"), "\xC3\xA9.tab");        // é
+  EXPECT_EQ(FileNameToUtf8("a\xE6\xF8" "b"), "a\xC2\xB5\xC2\xB0" "b");  // µ °
+  EXPECT_EQ(FileNameToUtf8("\xB3x"), "\xE2\x94\x82x");          // │
+  auto f = files_.Create((dir_ / "\x82.tab").string());
+  ASSERT_TRUE(f);
+  f->WriteLine("row");
+  f->Close();
+  EXPECT_TRUE(fs::exists(dir_ / "\xC3\xA9.tab"));
+  EXPECT_FALSE(fs::exists(dir_ / "\x82.tab"));
+}
+
+// A FIFO given as table name is refused at once (a reader may never come).
+TEST_F(PosixFiles, AFifoIsNotATableFile) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(files_.Create((dir_ / "fifo").string()), nullptr);
+}
+
+// The table takes the place of the old file at the close, not before.
+TEST_F(PosixFiles, TheTableReplacesTheOldFileAtTheClose) {
+  const fs::path p = dir_ / "He-4.tab";
+  std::ofstream(p) << "old";
+  auto f = files_.Create(p.string());
+  ASSERT_TRUE(f);
+  f->WriteLine("row");
+  EXPECT_EQ(Read(p), "old");
+  f->Close();
+  EXPECT_FALSE(f->CheckError());
+  EXPECT_EQ(Read(p), "row\r\n");
 }
 
 }  // namespace

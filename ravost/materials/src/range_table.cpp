@@ -135,16 +135,29 @@ void WriteRangeTable(Session& s, int mat) {
   file->WriteLine(TableHeader(st, true));
   s.tableEnergy = kTableStart;
   s.tableStep = kTableStart;
+  bool failed = false;
+  auto report = [&m, &failed] {
+    m.Write("Writing ERROR !!!");
+    m.WriteLn();
+    failed = true;
+  };
   do {
-    TablePage(s, mat, [&m, &file](const std::string& row) {
+    TablePage(s, mat, [&file, &report](const std::string& row) {
       file->WriteLine(row);
-      if (file->CheckError()) {
-        m.Write("Writing ERROR !!!");
-        m.WriteLn();
-      }
+      if (file->CheckError()) report();
     });
   } while (s.tableEnergy <= kTableLimit);
   file->Close();
+  if (file->CheckError() && !failed) report();
+  if (failed) {
+    // The table was not written (an older file of that name is kept): the message
+    // stays, with the error tone, until a key is pressed.
+    m.Sound(kErrorToneHz);
+    m.Delay(kErrorToneMs);
+    m.NoSound();
+    s.state.lastKey = m.ReadKey();
+    if (s.state.lastKey == 0) s.state.lastKey = m.ReadKey();  // the whole of an extended key
+  }
 }
 
 }  // namespace ravost

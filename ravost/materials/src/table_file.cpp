@@ -1,23 +1,24 @@
 #include "ravost/table_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
+
+#include "common/output_file.h"
+#include "platform/cp437.h"
 
 namespace ravost {
 namespace {
 
+// Lines go to the output at once; the file takes the place of an existing one only
+// when every line was written (see outfile::OutputFile), so a failed write keeps the
+// old table.
 class PosixTableFile final : public TableFile {
  public:
-  explicit PosixTableFile(int fd) : fd_(fd) {}
-  ~PosixTableFile() override { Close(); }
+  explicit PosixTableFile(std::unique_ptr<outfile::OutputFile> out) : out_(std::move(out)) {}
 
   void WriteLine(std::string_view line) override {
     std::string bytes(line);
     bytes += "\r\n";
-    if (!WriteAll(bytes)) failed_ = true;
+    if (!out_->Write(bytes)) failed_ = wroteBadly_ = true;
   }
 
   bool CheckError() override {
@@ -27,38 +28,47 @@ class PosixTableFile final : public TableFile {
   }
 
   void Close() override {
-    if (fd_ < 0) return;
-    if (::close(fd_) != 0) failed_ = true;
-    fd_ = -1;
+    if (closed_) return;
+    closed_ = true;
+    // A failure that the writes have not already reported: the close or the rename.
+    if (!out_->Commit() && !wroteBadly_) failed_ = true;
   }
 
  private:
-  bool WriteAll(const std::string& bytes) {
-    if (fd_ < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  int fd_;
+  std::unique_ptr<outfile::OutputFile> out_;
   bool failed_ = false;
+  bool wroteBadly_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace
 
+std::string FileNameToUtf8(std::string_view typed) {
+  std::string name;
+  for (const char c : typed) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code < 0x80) {
+      name += c;  // ASCII, control bytes included, stays as it is
+      continue;
+    }
+    const char32_t u = pc::kCp437ToUnicode[code];
+    if (u < 0x800) {
+      name += static_cast<char>(0xC0 | (u >> 6));
+    } else {
+      name += static_cast<char>(0xE0 | (u >> 12));
+      name += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    }
+    name += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return name;
+}
+
 std::unique_ptr<TableFile> PosixTableFileSystem::Create(const std::string& name) {
   if (name.empty()) return nullptr;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixTableFile>(fd);
+  std::string error;
+  std::unique_ptr<outfile::OutputFile> out = outfile::OutputFile::Open(FileNameToUtf8(name), error);
+  if (!out) return nullptr;
+  return std::make_unique<PosixTableFile>(std::move(out));
 }
 
 }  // namespace ravost

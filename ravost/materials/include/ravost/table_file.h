@@ -17,8 +17,13 @@ class TableFile {
   // Writes `line` followed by carriage return and line feed.
   virtual void WriteLine(std::string_view line) = 0;
   virtual bool CheckError() = 0;
+  // Ends the file; a failure to finish it (or to put it in place) is reported by the
+  // next CheckError.
   virtual void Close() = 0;
 };
+
+// A typed (code page 437) file name in UTF-8, as the file system spells it.
+std::string FileNameToUtf8(std::string_view typed);
 
 class TableFileSystem {
  public:
@@ -27,8 +32,11 @@ class TableFileSystem {
   virtual std::unique_ptr<TableFile> Create(const std::string& name) = 0;
 };
 
-// Plain files opened by the name exactly as given (relative names in the current
-// directory), no shell and no added extension; each line goes to the file at once.
+// Plain files opened by the name as typed (relative names in the current directory),
+// no shell and no added extension. The typed name is code page 437 text, the console's,
+// and is opened as its UTF-8 spelling. A regular file is written under a temporary name
+// and put in place at Close when every line was written; a character device is written
+// directly; anything else (a folder, a FIFO) cannot be created.
 class PosixTableFileSystem final : public TableFileSystem {
  public:
   std::unique_ptr<TableFile> Create(const std::string& name) override;
