@@ -2,12 +2,16 @@
 
 #include "kintab/console.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include <termios.h>
 #include <unistd.h>
+
+#include "common/output_file.h"
 
 namespace kintab {
 namespace {
@@ -196,10 +200,12 @@ bool FdInput::Fill() {
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     ended_ = true;  // end of input, or an input that cannot be read any more
+    if (n < 0) readError_ = std::strerror(errno);
     return false;
   }
   if (pos_ > 0) {
     buffer_.erase(0, pos_);
+    scanned_ -= std::min(scanned_, pos_);
     pos_ = 0;
   }
   buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -208,12 +214,15 @@ bool FdInput::Fill() {
 
 bool FdInput::NextLine(std::string& line) {
   for (;;) {
-    const std::size_t end = buffer_.find('\n', pos_);
+    // Only the bytes not yet looked at are searched, so a long line costs its length.
+    const std::size_t end = buffer_.find('\n', std::max(pos_, scanned_));
     if (end != std::string::npos) {
       line.assign(buffer_, pos_, end - pos_);
       pos_ = end + 1;
+      scanned_ = pos_;
       break;
     }
+    scanned_ = buffer_.size();
     if (!Fill()) {
       if (pos_ >= buffer_.size()) return false;
       line.assign(buffer_, pos_, std::string::npos);  // a last line without its end
@@ -240,8 +249,10 @@ bool FdInput::ReadKey(std::uint8_t& key) {
 bool FdInput::ReadTerminalKey(std::uint8_t& key) {
   KeyMode mode(fd_);
   std::uint8_t byte = 0;
-  if (ReadByte(fd_, byte) <= 0) {
+  const ssize_t got = ReadByte(fd_, byte);
+  if (got <= 0) {
     ended_ = true;
+    if (got < 0) readError_ = std::strerror(errno);
     return false;
   }
   if (byte != 27) {
@@ -302,14 +313,38 @@ bool StdioSink::Close() {
   return ok || Fail();
 }
 
+namespace {
+
+// The printer's lines through an output file: a printer file takes the place of an
+// older one only once every line was written; a device gets each line at once.
+class PrinterSink : public LineSink {
+ public:
+  explicit PrinterSink(std::unique_ptr<outfile::OutputFile> out) : out_(std::move(out)) {}
+  bool Write(std::string_view text) override { return out_->Write(text); }
+  bool EndLine() override { return out_->Write("\r\n"); }
+  bool Close() override { return out_->Commit(); }
+  std::string ErrorText() const override { return Reason(out_->Error()); }
+
+ private:
+  // The error text without the leading "cannot write PATH: ", which the report names.
+  static std::string Reason(const std::string& error) {
+    const std::size_t colon = error.rfind(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
+  }
+  std::unique_ptr<outfile::OutputFile> out_;
+};
+
+}  // namespace
+
 std::unique_ptr<LineSink> OpenPrinter(const std::string& path, std::string& reason) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    reason = std::strerror(errno != 0 ? errno : EIO);
+  std::string error;
+  std::unique_ptr<outfile::OutputFile> out = outfile::OutputFile::Open(path, error);
+  if (!out) {
+    const std::string prefix = "cannot write " + path + ": ";
+    reason = error.starts_with(prefix) ? error.substr(prefix.size()) : error;
     return nullptr;
   }
-  return std::make_unique<StdioSink>(file, "\r\n", true);
+  return std::make_unique<PrinterSink>(std::move(out));
 }
 
 }  // namespace kintab

@@ -28,7 +28,7 @@ constexpr const char* kFooter =
     "       negative, no kinetic energy left for the outgoing pair, A not positive with\n"
     "       PrQ = 1, values that overflow double precision)\n"
     "  4    the printer path cannot be opened\n"
-    "  100  the input ended before the dialogue was complete\n"
+    "  100  the input ended, or could not be read, before the dialogue was complete\n"
     "  101  writing to the terminal or the printer failed\n"
     "  106  text that is not a number where a number is expected";
 

@@ -54,6 +54,16 @@ class Dialogue {
   bool ChooseDevice(OutputDevice& device);
   bool RunRatio(const Output& out, int index);
 
+  // The input ended, or could not be read, before the dialogue was complete.
+  void EndOfInput(const std::string& where) {
+    const std::string error = s_.lines->ReadError();
+    if (error.empty()) {
+      Report(kExitEndOfInput, "input ended before the dialogue was complete (" + where + ")");
+    } else {
+      Report(kExitEndOfInput, "cannot read the input: " + error + " (" + where + ")");
+    }
+  }
+
   void Report(int code, const std::string& text) {
     *s_.errors << "kintab: error " << code << ": " << text << '\n';
     status_ = code;
@@ -78,8 +88,7 @@ bool Dialogue::Read(num::ReadStatus status, const std::string& name, const char*
       return false;
     case num::ReadStatus::EndOfInput:
     default:
-      Report(kExitEndOfInput,
-             "input ended before the dialogue was complete (reading " + name + ")");
+      EndOfInput("reading " + name);
       return false;
   }
 }
@@ -115,8 +124,7 @@ bool Dialogue::ChooseDevice(OutputDevice& device) {
   for (;;) {
     std::uint8_t key = 0;
     if (!s_.keys->ReadKey(key)) {
-      Report(kExitEndOfInput,
-             "input ended before the dialogue was complete (waiting for the key T or P)");
+      EndOfInput("waiting for the key T or P");
       return false;
     }
     if (key == 'T' || key == 'P') {

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,77 +66,151 @@ std::optional<Key> NamedKey(std::string_view name) {
 
 }  // namespace
 
+KeyFileParser::Step KeyFileParser::Next(std::string_view text, std::size_t& i, bool final,
+                                       std::vector<Key>& keys) {
+  auto fail = [&](const std::string& what) {
+    error_ = "line " + std::to_string(line_) + ", column " + std::to_string(column_) + ": " + what;
+    return Step::Failed;
+  };
+  const auto b = static_cast<unsigned char>(text[i]);
+  if (b == '\n' || b == '\r') {
+    if (b == '\r' && i + 1 >= text.size() && !final) return Step::NeedMore;  // maybe CR LF
+    keys.push_back(Key::Char(ascii::kEnter));
+    i += (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    ++line_;
+    column_ = 1;
+    return Step::Done;
+  }
+  if (b == '<') {
+    if (i + 1 >= text.size() && !final) return Step::NeedMore;
+    if (i + 1 < text.size() && text[i + 1] == '<') {
+      keys.push_back(Key::Char('<'));
+      i += 2;
+      column_ += 2;
+      return Step::Done;
+    }
+    std::size_t end = i + 1;
+    while (end < text.size() && text[end] != '>' && text[end] != '\n' && text[end] != '\r') ++end;
+    if (end >= text.size() && !final) return Step::NeedMore;
+    if (end >= text.size() || text[end] != '>') {
+      return fail("\"<\" without a closing \">\" (write \"<<\" for the character \"<\")");
+    }
+    std::string_view name = text.substr(i + 1, end - i - 1);
+    auto key = NamedKey(name);
+    if (!key) return fail("unknown key name <" + std::string(name) + ">");
+    keys.push_back(*key);
+    column_ += static_cast<int>(end - i + 1);
+    i = end + 1;
+    return Step::Done;
+  }
+  if (b < 0x80) {
+    keys.push_back(Key::Char(b));
+    ++i;
+    ++column_;
+    return Step::Done;
+  }
+  // A UTF-8 character: typed as its code page 437 code.
+  const int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  if (extra > 0 && i + extra >= text.size() && !final) {
+    // Wait for the rest only while what has come so far is a valid beginning.
+    bool prefix = true;
+    for (std::size_t k = i + 1; k < text.size(); ++k) prefix = prefix && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80;
+    if (prefix) return Step::NeedMore;
+  }
+  bool valid = extra > 0 && i + extra < text.size();
+  char32_t c = valid ? b & (0x3F >> extra) : 0;
+  for (int k = 1; valid && k <= extra; ++k) {
+    const auto cont = static_cast<unsigned char>(text[i + k]);
+    if ((cont & 0xC0) != 0x80) valid = false;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  if (!valid) return fail("not UTF-8 text");
+  auto code = UnicodeToCp437(c, /*withControlGlyphs=*/true);
+  if (!code) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return fail(std::string("the character ") + buf + " is not on the keyboard (code page 437)");
+  }
+  keys.push_back(Key::Char(*code));
+  i += extra + 1;
+  ++column_;
+  return Step::Done;
+}
+
+bool KeyFileParser::Parse(std::string_view text, bool final, std::vector<Key>& keys) {
+  if (failed_) return false;
+  pending_.append(text);
+  std::size_t i = 0;
+  while (i < pending_.size()) {
+    const Step step = Next(pending_, i, final, keys);
+    if (step == Step::Failed) {
+      failed_ = true;
+      pending_.clear();
+      return false;
+    }
+    if (step == Step::NeedMore) break;
+  }
+  pending_.erase(0, i);
+  return true;
+}
+
+bool KeyFileParser::Feed(std::string_view chunk, std::vector<Key>& keys) { return Parse(chunk, false, keys); }
+bool KeyFileParser::Finish(std::vector<Key>& keys) { return Parse({}, true, keys); }
+
 bool ParseKeyFile(std::string_view text, std::vector<Key>& keys, std::string& error) {
   keys.clear();
-  int line = 1, column = 1;
-  auto fail = [&](const std::string& what) {
-    error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
-    return false;
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == '\n' || b == '\r') {
-      keys.push_back(Key::Char(ascii::kEnter));
-      i += (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      ++line;
-      column = 1;
-      continue;
+  KeyFileParser parser;
+  if (parser.Feed(text, keys) && parser.Finish(keys)) return true;
+  error = parser.Error();
+  return false;
+}
+
+// ---- key files read as they are needed ---------------------------------------------
+
+KeyFileStream::KeyFileStream(int fd, std::string name, std::size_t maxBytes)
+    : fd_(fd), name_(std::move(name)), maxBytes_(maxBytes) {}
+
+KeyFileStream::~KeyFileStream() {
+  if (fd_ > STDERR_FILENO) ::close(fd_);
+}
+
+bool KeyFileStream::More(std::deque<Key>& keys) {
+  std::vector<Key> got;
+  while (got.empty() && !ended_ && error_.empty()) {
+    char chunk[4096];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = "cannot read the keys from " + name_ + ": " + std::strerror(errno);
+      break;
     }
-    if (b == '<') {
-      if (i + 1 < text.size() && text[i + 1] == '<') {
-        keys.push_back(Key::Char('<'));
-        i += 2;
-        column += 2;
-        continue;
-      }
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] != '>' && text[end] != '\n' && text[end] != '\r') ++end;
-      if (end >= text.size() || text[end] != '>') {
-        return fail("\"<\" without a closing \">\" (write \"<<\" for the character \"<\")");
-      }
-      std::string_view name = text.substr(i + 1, end - i - 1);
-      auto key = NamedKey(name);
-      if (!key) return fail("unknown key name <" + std::string(name) + ">");
-      keys.push_back(*key);
-      column += static_cast<int>(end - i + 1);
-      i = end + 1;
-      continue;
+    if (n == 0) {
+      ended_ = true;
+      if (!parser_.Finish(got)) error_ = name_ + ": " + parser_.Error();
+      break;
     }
-    if (b < 0x80) {
-      keys.push_back(Key::Char(b));
-      ++i;
-      ++column;
-      continue;
+    read_ += static_cast<std::size_t>(n);
+    if (read_ > maxBytes_) {
+      error_ = name_ + ": more than " + std::to_string(maxBytes_) + " bytes of keys; a key file holds at most that";
+      break;
     }
-    // A UTF-8 character: typed as its code page 437 code.
-    int extra = (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    bool valid = extra > 0 && i + extra < text.size();
-    char32_t c = valid ? b & (0x3F >> extra) : 0;
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto cont = static_cast<unsigned char>(text[i + k]);
-      if ((cont & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (cont & 0x3F);
+    if (!parser_.Feed(std::string_view(chunk, static_cast<std::size_t>(n)), got)) {
+      error_ = name_ + ": " + parser_.Error();
     }
-    if (!valid) return fail("not UTF-8 text");
-    auto code = UnicodeToCp437(c, /*withControlGlyphs=*/true);
-    if (!code) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-      return fail(std::string("the character ") + buf + " is not on the keyboard (code page 437)");
-    }
-    keys.push_back(Key::Char(*code));
-    i += extra + 1;
-    ++column;
   }
-  return true;
+  keys.insert(keys.end(), got.begin(), got.end());
+  return !got.empty();
 }
 
 // ---- the host --------------------------------------------------------------------
 
 HeadlessHost::HeadlessHost(std::vector<Key> keys) : keys_(keys.begin(), keys.end()) {}
+HeadlessHost::HeadlessHost(KeyFileStream& stream) : stream_(&stream) {}
 
 void HeadlessHost::HandOne(Machine& m) {
+  if (keys_.empty() && stream_ != nullptr && !stream_->More(keys_) && !stream_->Error().empty()) {
+    throw RunStopped{kBadKeysStatus};
+  }
   if (keys_.empty()) throw RunStopped{kKeysRanOutStatus};
   m.PushKey(keys_.front());
   keys_.pop_front();

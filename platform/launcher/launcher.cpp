@@ -1,11 +1,15 @@
 #include "platform/launcher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -35,23 +39,46 @@ int RunProgram(Machine& m, const Program& program, std::string& failure) {
   }
 }
 
-bool ReadKeys(const std::string& path, std::string& text, std::string& error) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) {
-      error = "cannot read the keys from standard input";
-      return false;
-    }
-    return true;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read the key file " + path + ": " + std::strerror(errno);
+// A key file holds what a person could type in a long session; more is a mistake
+// (a device such as /dev/zero, or `yes` on a pipe).
+constexpr std::size_t kMaxKeyFileBytes = std::size_t{1} << 20;
+
+// Opens the key file ("-": standard input). A regular file is read and checked whole
+// before the run, so that a malformed one runs nothing; a pipe or a device is read
+// while the run goes on. False with a reason when it cannot be used.
+bool OpenKeys(const std::string& path, std::vector<Key>& keys, std::unique_ptr<KeyFileStream>& stream,
+              std::string& error) {
+  const std::string name = path == "-" ? std::string("standard input") : "the key file " + path;
+  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
+  stream = std::make_unique<KeyFileStream>(fd, path == "-" ? name : path, kMaxKeyFileBytes);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = "cannot read " + name + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) return true;  // read as the run goes
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxKeyFileBytes) {
+    error = name + " has " + std::to_string(st.st_size) + " bytes; a key file holds at most " +
+            std::to_string(kMaxKeyFileBytes);
+    return false;
+  }
+  std::deque<Key> all;
+  while (stream->More(all)) {
+  }
+  if (!stream->Error().empty()) {
+    error = stream->Error();
+    return false;
+  }
+  keys.assign(all.begin(), all.end());
+  stream.reset();
   return true;
 }
 
@@ -104,21 +131,23 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
 
   if (headless) {
     const std::string source = fromPipe ? "-" : keysFile;
-    std::string text, error;
-    if (!ReadKeys(source, text, error)) {
+    std::vector<Key> keys;
+    std::unique_ptr<KeyFileStream> stream;
+    std::string error;
+    if (!OpenKeys(source, keys, stream, error)) {
       std::cerr << name << ": " << error << "\n";
       return kUsageStatus;
     }
-    std::vector<Key> keys;
-    if (!ParseKeyFile(text, keys, error)) {
-      std::cerr << name << ": " << (source == "-" ? std::string("standard input") : source) << ": " << error << "\n";
-      return kUsageStatus;
-    }
-    HeadlessHost host(std::move(keys));
-    Machine m(host, options);
+    std::unique_ptr<HeadlessHost> host =
+        stream ? std::make_unique<HeadlessHost>(*stream) : std::make_unique<HeadlessHost>(std::move(keys));
+    Machine m(*host, options);
     std::string failure;
     const int status = RunProgram(m, program, failure);
     if (!failure.empty()) std::cerr << name << ": internal error: " << failure << "\n";
+    if (stream && !stream->Error().empty()) {
+      std::cerr << name << ": " << stream->Error() << "\n";
+      return kUsageStatus;
+    }
     bool ok = true;
     auto check = [&](bool written) {
       if (!written) {

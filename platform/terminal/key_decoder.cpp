@@ -61,7 +61,9 @@ KeyDecoder::KeyDecoder(int escapeDelayMs) : escapeDelayMs_(escapeDelayMs < 0 ? 0
 
 std::optional<std::uint64_t> KeyDecoder::Deadline() const {
   if (state_ == State::Ground) return std::nullopt;
-  return lastByteMs_ + static_cast<std::uint64_t>(escapeDelayMs_);
+  // Resolved once pending longer than the delay: bytes of the same millisecond (with
+  // a delay of 0) still belong to the sequence.
+  return lastByteMs_ + static_cast<std::uint64_t>(escapeDelayMs_) + 1;
 }
 
 void KeyDecoder::Feed(std::string_view bytes, std::uint64_t nowMs, std::vector<Key>& out) {

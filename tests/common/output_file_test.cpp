@@ -120,7 +120,7 @@ TEST_F(OutputFiles, OtherKindsAreRefusedWithoutBlocking) {
     const char* reason;
   };
   for (const Case& c : {Case{dir_ / "fifo", "neither a regular file nor a character device"},
-                        Case{dir_ / "folder", "folder"}, Case{dir_ / "missing" / "x", "No such file"},
+                        Case{dir_ / "folder", "Is a directory"}, Case{dir_ / "missing" / "x", "No such file"},
                         Case{dir_ / "dangling", "link to nothing"}, Case{"", "no file name"}}) {
     std::string error;
     EXPECT_FALSE(outfile::OutputFile::Open(c.path.string(), error)) << c.path;

@@ -182,9 +182,50 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"StepZero", "1 100 12 197 0 85 209 0\n", {}, 3, "step = 0"},
         ExitCase{"RatioNegative", "1 100 12 197 0 85 209 10\n-0.5\nP", {}, 3, "R(1) = -0.5"},
         ExitCase{"QggNoEnergyLeft", "1 100 12 197 -1 85 209 10\n-1e3\n", {}, 3, "Qgg = -1000"},
+        // Values whose computation would overflow somewhere are refused, naming the value.
+        ExitCase{"SquareOfK3Overflows", "1 100 12 1e-320 0 85 209 10\n0.0609\nP", {}, 3,
+                 "R(1) = 0.0609 cannot be tabulated with these values: K3^2 = inf"},
+        ExitCase{"SquareOfK3OverflowsWithSystematics", "1 1000 400 500 1 0 133 2\n5e157\nP", {}, 3,
+                 "R(1) = 5e+157 cannot be tabulated with these values: K3^2 = inf"},
+        ExitCase{"ProductE1M2Overflows", "1 1e308 12 197 -1 85 209 10\n0\n", {}, 3,
+                 "E1 * M2 = 1e+308 * 197 (in E11 = E1 M2 / (M1 + M2)) overflows"},
+        ExitCase{"StepGivesTooManyRows", "1 100 12 197 0 85 209 1e-7\n0.0609\nP", {}, 3,
+                 "step = 1e-07 is too small: 1800000001 rows per sweep for R(1)"},
         ExitCase{"UnknownOption", "", {"--colour"}, 2, "--colour"},
         ExitCase{"StrayArgument", "", {"extra"}, 2, "extra"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input that cannot be read (a folder) is not an input that ended.
+TEST(WholeRun, UnreadableInputIsSaidSo) {
+  Workdir dir;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    dup2(folder, 0);
+    const int err = open(dir.File(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    const int out = open("/dev/null", O_WRONLY);
+    dup2(out, 1);
+    execl(KINTAB_BINARY, KINTAB_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 100);
+  EXPECT_EQ(ReadFile(dir.File(".stderr")),
+            "kintab: error 100: cannot read the input: Is a directory (reading N)\n");
+}
+
+// A FIFO as printer is refused at once instead of waiting for a reader for ever.
+TEST(WholeRun, PrinterThatIsAFifo) {
+  Workdir dir;
+  const std::string fifo = dir.File("lp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Result r = RunKintab(dir, kShowcase, {"--printer", fifo});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.err.find("neither a regular file nor a character device"), std::string::npos) << r.err;
+
+}
 
 TEST(CommandLine, HelpAndVersion) {
   Workdir dir;

@@ -74,6 +74,32 @@ TEST(FdInput, LinesAndKeysShareOneStream) {
   close(fds[0]);
 }
 
+// A line far longer than one read, then short ones: each comes out whole, and the
+// rest of the stream is still in order after it.
+TEST(FdInput, LongLinesAcrossManyReads) {
+  char name[] = "/tmp/kintab-long-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  unlink(name);
+  std::string data(5'000'000, '7');
+  data += "\n\nshort\r\n" + std::string(9000, 'x');
+  ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  lseek(fd, 0, SEEK_SET);
+  kintab::FdInput input(fd);
+  std::string line;
+  ASSERT_TRUE(input.NextLine(line));
+  EXPECT_EQ(line, std::string(5'000'000, '7'));
+  ASSERT_TRUE(input.NextLine(line));
+  EXPECT_EQ(line, "");
+  ASSERT_TRUE(input.NextLine(line));
+  EXPECT_EQ(line, "short");
+  ASSERT_TRUE(input.NextLine(line));
+  EXPECT_EQ(line, std::string(9000, 'x'));
+  EXPECT_FALSE(input.NextLine(line));
+  EXPECT_EQ(input.ReadError(), "");
+  close(fd);
+}
+
 // On a terminal: keys are read without waiting for Enter and without echo, escape
 // sequences become two codes, and the settings are back after every read.
 TEST(FdInput, TerminalKeysAndSettingsRestored) {

@@ -258,9 +258,26 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"QggTakesAllEnergy", Input(100, 12, 197, -1, 85, 209, 10, -94.26), 1, 1, "Qgg = -94.26"},
         Refusal{"RatioZero", Input(100, 12, 197, 0, 85, 209, 10), 2, 0, "R(1) = 0"},
         Refusal{"RatioNegative", Input(100, 12, 197, 0, 85, 209, 10), 2, -2, "R(1) = -2"},
-        Refusal{"Overflow", Input(1e300, 1e300, 1e300, 0, 85, 209, 10), 2, 1, "R(1) = 1"},
+        Refusal{"Overflow", Input(1e300, 1e300, 1e300, 0, 85, 209, 10), 0, 1, "E1 * M2 = 1e+300 * 1e+300"},
+        Refusal{"SquareOfK3", Input(100, 12, 1e-320, 0, 85, 209, 10), 2, 0.0609, "K3^2 = inf"},
+        Refusal{"TooManyRows", Input(100, 12, 197, 0, 85, 209, 1e-3), 2, 0.0609, "180001 rows per sweep"},
         Refusal{"Vanishing", Input(1e-320, 1, 1e300, 0, 85, 209, 10), 2, 1, "R(1) = 1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// At TET3 = 0 the cosine of the centre-of-mass angle is +-1; rounding may put it just
+// beyond, and the 0 degree row must still be there.
+TEST(Kinematics, ForwardRowSurvivesRounding) {
+  const ReactionInput in = Input(100, 12, 197, 1, 85, 209, 10);
+  for (double R : {1.0, 0.06, 0.07, 0.076923, 0.0609, 3.0}) {
+    const kintab::RatioKinematics k = kintab::ComputeRatioKinematics(in, R);
+    for (int sgn : {+1, -1}) {
+      if (sgn == -1 && !(k.K3 > 1)) continue;
+      const auto row = kintab::ComputeRow(k, in.E1, 0, sgn);
+      ASSERT_TRUE(row) << "R = " << R << " SGN = " << sgn;
+      EXPECT_TRUE(row->TET31 < 1e-3 || row->TET31 > 180 - 1e-3) << row->TET31;
+    }
+  }
+}
 
 TEST(DomainCheck, UsableValuesPass) {
   const ReactionInput in = Input(100, 12, 197, 0, 85, 209, 10);

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -101,6 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"\xE2\x82\xAC", "line 1, column 1: the character U+20AC is not on the keyboard (code page 437)"},
                       BadCase{"ab\xFF", "line 1, column 3: not UTF-8 text"}));
 
+// Fed in pieces, cut anywhere, the parser gives the keys and the error of the whole.
+TEST(KeyFile, AnyCutGivesTheSameKeysAndError) {
+  for (std::string text : {std::string("a<<b>\r\n1\n\xE2\x94\x80\xC3\xA9<Alt-X>\r"), std::string("12\nab<Foo>"),
+                           std::string("x\r\n<Up\n>"), std::string("\xC3\xA9\xC3"), std::string("<<<")}) {
+    std::vector<Key> whole;
+    std::string wholeError;
+    const bool ok = pc::ParseKeyFile(text, whole, wholeError);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      for (std::size_t cut2 = cut; cut2 <= text.size(); ++cut2) {
+        pc::KeyFileParser parser;
+        std::vector<Key> keys;
+        bool fine = parser.Feed(std::string_view(text).substr(0, cut), keys);
+        fine = fine && parser.Feed(std::string_view(text).substr(cut, cut2 - cut), keys);
+        fine = fine && parser.Feed(std::string_view(text).substr(cut2), keys);
+        fine = fine && parser.Finish(keys);
+        EXPECT_EQ(fine, ok) << text << " cut at " << cut << ", " << cut2;
+        if (ok) {
+          EXPECT_EQ(keys, whole) << text << " cut at " << cut << ", " << cut2;
+        } else {
+          EXPECT_EQ(parser.Error(), wholeError) << text << " cut at " << cut << ", " << cut2;
+        }
+      }
+    }
+  }
+}
+
 // ---- runs through the launcher ----
 
 class HeadlessRun : public ::testing::Test {
@@ -190,6 +222,59 @@ TEST_F(HeadlessRun, KeysRunningOutGiveStatus3AndTheDumps) {
 
   // The sound log, the tone still sounding at the end included.
   EXPECT_EQ(Read("s.log"), "100 5\n500 1000\n440 20\n");
+}
+
+// A key file that is a folder, cannot be read or has no end is refused with status 2
+// and the reason, not taken for an empty one.
+TEST_F(HeadlessRun, KeySourcesThatAreNoKeyFile) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--keys", dir_.string()}, Picture), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Is a directory"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--keys", File("missing")}, Picture), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("No such file"), std::string::npos);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--keys", "/dev/zero"}, Picture), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/zero: more than 1048576 bytes of keys"),
+            std::string::npos);
+  Write("big", std::string((1 << 20) + 1, 'x'));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--keys", File("big")}, Picture), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("1048577 bytes; a key file holds at most 1048576"),
+            std::string::npos);
+}
+
+// Keys on a pipe are typed as they come: the program ends at its Esc although the
+// writer has not closed the pipe; a bad key later in the stream ends the run with 2.
+TEST_F(HeadlessRun, KeysOnAPipeAreTypedAsTheyCome) {
+  ASSERT_EQ(::mkfifo(File("pipe").c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    const int fd = ::open(File("pipe").c_str(), O_WRONLY);
+    const char keys[] = "ab\x1b";
+    if (::write(fd, keys, 3) != 3) _exit(1);
+    ::sleep(30);  // holds the pipe open; killed at the end of the test
+    _exit(0);
+  }
+  EXPECT_EQ(Run({"--keys", File("pipe")}, Picture), 0);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+
+  const pid_t second = ::fork();
+  if (second == 0) {
+    const int fd = ::open(File("pipe").c_str(), O_WRONLY);
+    const char keys[] = "ab<Nope>";
+    if (::write(fd, keys, 8) != 8) _exit(1);
+    ::sleep(30);
+    _exit(0);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--keys", File("pipe"), "--screen-text", File("t.txt")}, Picture), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("line 1, column 3: unknown key name <Nope>"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(File("t.txt")));
+  ::kill(second, SIGKILL);
+  ::waitpid(second, nullptr, 0);
 }
 
 TEST_F(HeadlessRun, ProgramEndingItselfGivesItsOwnStatus) {

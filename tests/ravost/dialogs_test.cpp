@@ -91,11 +91,24 @@ TEST(AskEnergy, TypedValueStaysYellowUntilTheNextRedraw) {
   EXPECT_EQ(t.ConsoleColor(65, 7), 15);
 }
 
-TEST(AskEnergy, NegativeEnergyIsStored) {
+// No energy is below zero: a negative one is asked again; 0 (the ion at rest) stays.
+TEST(AskEnergy, NegativeEnergiesAreAskedAgain) {
   Session s;
-  s.Start(Script().Line("0").Right().Enter().Line("-5"));
-  EXPECT_FLOAT_EQ(s.state.eInput, -5);
-  EXPECT_EQ(s.Graph(1, 263, 9, 15), "-5.00 MeV");
+  s.Start(Script().Line("0").Right().Enter().Line("-5").Line("-1e30").Line("5"));
+  EXPECT_FLOAT_EQ(s.state.eInput, 5);
+  EXPECT_EQ(s.Graph(1, 263, 8, 15), "5.00 MeV");
+  Session t;
+  t.Start(Script().Line("0").Right().Enter().Line("-0.001").Line("0"));
+  EXPECT_FLOAT_EQ(t.state.eInput, 0);
+}
+
+// A layer cannot give energy back: negative thicknesses are asked again, 0 is kept.
+TEST(AskThickness, NegativeThicknessesAreAskedAgain) {
+  Session s;
+  s.Start(Script().Line("2").Then(Water()).Then(Water()).Right(3).Enter().Line("-2").Line("0").Line(
+      "-1e-3").Line("7"));
+  EXPECT_FLOAT_EQ(s.state.absorber.thickness[1], 0);
+  EXPECT_FLOAT_EQ(s.state.absorber.thickness[2], 7);
 }
 
 // The range fit holds up to 10 GeV per nucleon: He-4 may have 40000 MeV, not more,

@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLineCase{"MassNegative", "1\nn\n1 8 -16\n1 8 16\n"},
                       BadLineCase{"ProportionBeyondSingle", "1\nn\n1e39 8 16\n1 8 16\n"},
                       BadLineCase{"MassBelowSingle", "1\nn\n1 8 1e-50\n1 8 16\n"},
+                      BadLineCase{"MassBelowOne", "1\nn\n1 8 0.5\n1 8 16\n"},
+                      BadLineCase{"MassAbove500", "1\nn\n1 8 500.5\n1 8 16\n"},
+                      BadLineCase{"MassHuge", "1\nn\n1 8 1e38\n1 8 16\n"},
                       BadLineCase{"ValuesOnTwoLines", "1\nn\n1 8\n16\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -199,7 +202,7 @@ TEST_P(ThicknessPanel, ShowsTheThicknessCutToTenCharacters) {
 INSTANTIATE_TEST_SUITE_P(Values, ThicknessPanel,
                          ::testing::Values(ThicknessCase{"0", "1:   0.00000  1.310"},
                                            ThicknessCase{"20000", "1:20000.0000  1.310"},
-                                           ThicknessCase{"-5", "1:  -5.00000  1.310"},
+                                           ThicknessCase{"-5\n5", "1:   5.00000  1.310"},
                                            ThicknessCase{"0.123456", "1:   0.12346  1.310"},
                                            ThicknessCase{"abc\n7", "1:   7.00000  1.310"}));
 

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Ctrl+Q and Ctrl+S", At0("\x11\x13"), 1000, {C(17), C(19)}},
         Case{"Ctrl+Space has no key", At0(std::string("a\0b", 3)), 1000, {C('a'), C('b')}},
         // Esc and its timing.
-        Case{"lone Esc once the delay is over", At0("\x1b"), kDelay, {C(27)}},
+        Case{"lone Esc once the delay is over", At0("\x1b"), kDelay + 1, {C(27)}},
+        Case{"lone Esc pending for exactly the delay", At0("\x1b"), kDelay, {}},
         Case{"lone Esc still pending", At0("\x1b"), kDelay - 1, {}},
         Case{"Esc, then a letter after the delay", {{"\x1b", 0}, {"x", 200}}, 1000, {C(27), C('x')}},
         Case{"Esc and a letter within the delay is Alt", {{"\x1b", 0}, {"x", kDelay - 1}}, 1000, {Alt('X')}},
@@ -134,14 +135,23 @@ TEST(KeyDecoder, DeadlineFollowsThePendingSequence) {
   EXPECT_FALSE(decoder.Deadline());
   decoder.Feed("\x1b", 100, keys);
   ASSERT_TRUE(decoder.Deadline());
-  EXPECT_EQ(*decoder.Deadline(), 100u + kDelay);
-  decoder.Expire(100 + kDelay - 1, keys);
+  EXPECT_EQ(*decoder.Deadline(), 100u + kDelay + 1);
+  decoder.Expire(100 + kDelay, keys);  // pending for the delay, not longer
   EXPECT_TRUE(keys.empty());
   decoder.Feed("[", 120, keys);  // the delay now counts from the latest byte
-  EXPECT_EQ(*decoder.Deadline(), 120u + kDelay);
+  EXPECT_EQ(*decoder.Deadline(), 120u + kDelay + 1);
   decoder.Feed("D", 130, keys);
   EXPECT_FALSE(decoder.Deadline());
   EXPECT_EQ(Show(keys), Show({X(scan::kLeft)}));
+}
+
+// With an escape delay of 0, bytes that arrive in the same millisecond still form one
+// sequence; a millisecond later the Esc stands alone.
+TEST(KeyDecoder, ZeroDelayKeepsASequenceOfTheSameMillisecond) {
+  EXPECT_EQ(Show(DecodeKeys({{"\x1b", 7}, {"[", 7}, {"A", 7}}, 7, 0)), Show({X(scan::kUp)}));
+  EXPECT_EQ(Show(DecodeKeys({{"\x1b", 7}, {"[A", 8}}, 8, 0)), Show({C(27), C('['), C('A')}));
+  EXPECT_EQ(Show(DecodeKeys({{"\x1b", 7}}, 7, 0)), "");
+  EXPECT_EQ(Show(DecodeKeys({{"\x1b", 7}}, 8, 0)), Show({C(27)}));
 }
 
 TEST(KeyDecoder, EscapeDelayFromEnvironment) {

@@ -21,8 +21,11 @@ enum class ReadStatus : int {
 class LineSource {
  public:
   virtual ~LineSource() = default;
-  // Fetches the next line without its line end. Returns false when the input has ended.
+  // Fetches the next line without its line end. Returns false when the input has ended
+  // or cannot be read.
   virtual bool NextLine(std::string& line) = 0;
+  // Why the input could not be read; empty when it simply ended.
+  virtual std::string ReadError() const { return {}; }
 };
 
 // Lines from a std::istream (std::getline; a carriage return before the line feed is

@@ -71,8 +71,13 @@ std::optional<TableRow> ComputeRow(const RatioKinematics& k, double E1, double T
   row.E3 = k.E31 * root * root;
   const double v = std::sqrt(2 * row.E3 / k.M3);  // laboratory speed of body 3
   const double c = (v * std::cos(theta) - k.VCM) / k.V31;  // cos of the c.m. angle of body 3
-  const double s = 1 - c * c;
-  if (s < 0) return std::nullopt;  // rounding pushed |c| above 1
+  double s = 1 - c * c;
+  if (s < 0) {
+    // |c| a rounding above 1 (at TET3 = 0 the angle has its solution, c = +-1): no
+    // centre-of-mass sine at all. A clearly negative s has no solution.
+    if (-s >= kRoundingSine) return std::nullopt;
+    s = 0;
+  }
   double a = c == 0 ? PI / 2 : std::atan(std::sqrt(s) / std::fabs(c));
   if (c < 0) a = PI - a;
   row.TET31 = a * 180 / PI;
@@ -138,6 +143,22 @@ std::string CheckParameters(const ReactionInput& in) {
     return "step = " + ShortText(in.step) +
            " is too small: the angle would never reach 180 degrees; use a larger step";
   }
+  // The products of the typed values that every ratio uses.
+  const std::string overflow = " overflows double precision; use smaller values";
+  if (!std::isfinite(in.M1 + in.M2)) {
+    return "M1 + M2 = " + ShortText(in.M1) + " + " + ShortText(in.M2) + overflow;
+  }
+  if (!std::isfinite(in.E1 * in.M2)) {
+    return "E1 * M2 = " + ShortText(in.E1) + " * " + ShortText(in.M2) +
+           " (in E11 = E1 M2 / (M1 + M2))" + overflow;
+  }
+  if (!std::isfinite(2 * in.M1 * in.E1)) {
+    return "2 * M1 * E1 = 2 * " + ShortText(in.M1) + " * " + ShortText(in.E1) +
+           " (in the speed of the centre of mass)" + overflow;
+  }
+  if (in.PrQ == 1 && !std::isfinite(0.1065 * in.Z * in.Z)) {
+    return "Z * Z = " + ShortText(in.Z) + " * " + ShortText(in.Z) + " (in TKES)" + overflow;
+  }
   if (in.PrQ == 0 && in.E1 == 0) {
     return "E1 = 0 is not allowed with PrQ = 0: it leaves no kinetic energy for the "
            "outgoing pair; E1 must be positive";
@@ -148,7 +169,11 @@ std::string CheckParameters(const ReactionInput& in) {
 std::string CheckQgg(const ReactionInput& in) {
   const double E11 = in.E1 * in.M2 / (in.M1 + in.M2);
   const double TKER = E11 + in.Qgg;
-  if (!(TKER > 0) || !std::isfinite(TKER)) {
+  if (!std::isfinite(TKER)) {
+    return "E11 + Qgg = " + ShortText(E11) + " + " + ShortText(in.Qgg) +
+           " overflows double precision; use a smaller Qgg";
+  }
+  if (!(TKER > 0)) {
     return "Qgg = " + ShortText(in.Qgg) +
            " is not allowed: it leaves no kinetic energy for the outgoing pair; E11 + Qgg "
            "must be positive (E11 = " + ShortText(E11) + " MeV)";
@@ -160,16 +185,42 @@ std::string CheckRatio(const ReactionInput& in, int index, double R) {
   const std::string name = "R(" + std::to_string(index) + ") = " + ShortText(R);
   if (!(R > 0)) return name + " is not allowed: mass ratios must be positive";
   const RatioKinematics k = ComputeRatioKinematics(in, R);
-  bool usable = k.TKER > 0 && k.V31 > 0;
-  for (double v : {k.E11, k.M3, k.M4, k.TKES, k.TKER, k.Q, k.E31, k.E41, k.V31, k.V41, k.VCM,
-                   k.K3, k.K4, k.TETMAX,
-                   // bounds of the table values: E3 <= E31 (K3 + 1)^2, E4 = E1 + Q - E3
-                   k.E31 * (k.K3 + 1) * (k.K3 + 1), in.E1 + k.Q}) {
-    usable = usable && std::isfinite(v);
+  if (std::isfinite(k.TKER) && !(k.TKER > 0)) {
+    return name + " is not allowed: it leaves no kinetic energy for the outgoing pair (TKER = " +
+           ShortText(k.TKER) + " MeV)";
   }
-  if (!usable) {
-    return name + " cannot be tabulated with these values: the kinematics overflows or "
-                  "leaves no kinetic energy in double precision";
+  // Every quantity of the header, and the largest value each row formula can reach:
+  // E3 <= E31 (K3 + 1)^2, |cos| of the centre-of-mass angle <= 2 K3 + 1, E4 = E1 + Q - E3.
+  const double e3Max = k.E31 * (k.K3 + 1) * (k.K3 + 1);
+  struct Named {
+    const char* what;
+    double value;
+  };
+  const Named quantities[] = {
+      {"E11", k.E11}, {"M3", k.M3}, {"M4", k.M4}, {"TKES", k.TKES}, {"TKER", k.TKER},
+      {"Q", k.Q}, {"E31", k.E31}, {"E41", k.E41}, {"V31", k.V31}, {"V41", k.V41},
+      {"VCM", k.VCM}, {"K3 = VCM / V31", k.K3}, {"K4 = VCM / V41", k.K4},
+      {"K3^2", k.K3 * k.K3}, {"K4 + 1", k.K4 + 1}, {"TETMAX", k.TETMAX},
+      {"E3 at most E31 (K3 + 1)^2", e3Max}, {"2 E3 / M3", 2 * e3Max / k.M3},
+      {"the laboratory speed of body 3", std::sqrt(2 * e3Max / k.M3) + k.VCM},
+      {"E1 + Q", in.E1 + k.Q}, {"E4", in.E1 + k.Q - e3Max}};
+  for (const Named& q : quantities) {
+    if (!std::isfinite(q.value)) {
+      return name + " cannot be tabulated with these values: " + q.what + " = " +
+             ShortText(q.value) + " in double precision";
+    }
+  }
+  if (!(k.V31 > 0)) {
+    return name + " cannot be tabulated with these values: V31 = 0 in double precision (body 3 "
+                  "has no speed in the centre of mass)";
+  }
+  if (std::isfinite(in.step) && in.step > 0) {
+    const double rows = std::floor(k.TETMAX / in.step) + 1;
+    if (rows > kMaxRowsPerSweep) {
+      return "step = " + ShortText(in.step) + " is too small: " + ShortText(rows) +
+             " rows per sweep for R(" + std::to_string(index) + ") (TETMAX = " +
+             ShortText(k.TETMAX) + " degrees); at most " + std::to_string(kMaxRowsPerSweep);
+    }
   }
   return {};
 }

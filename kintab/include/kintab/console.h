@@ -25,6 +25,7 @@ class FdInput : public num::LineSource, public KeySource {
   explicit FdInput(int fd);
   bool NextLine(std::string& line) override;
   bool ReadKey(std::uint8_t& key) override;
+  std::string ReadError() const override { return readError_; }
   bool IsTerminal() const { return terminal_; }
 
  private:
@@ -34,8 +35,10 @@ class FdInput : public num::LineSource, public KeySource {
   int fd_;
   bool terminal_;
   bool ended_ = false;
+  std::string readError_;  // why the input could not be read, if it could not
   std::string buffer_;
   std::size_t pos_ = 0;
+  std::size_t scanned_ = 0;  // buffer_ from pos_ up to here holds no line feed
   std::deque<std::uint8_t> queued_;  // the scan code after a 0, or bytes after an Esc
 };
 

@@ -147,6 +147,7 @@ void AskArrangement(Session& s) {
 
 void AskThickness(Session& s) {
   AskPerMaterial(s, "Thickness-", [&s](int k, float value) {
+    if (value < 0) return false;  // a layer cannot give energy back; 0 is no layer
     s.state.absorber.thickness[k] = value;
     return true;
   });

@@ -13,6 +13,8 @@ namespace {
 constexpr float kDefinedDensity = 1.31f;  // g/cm^3, until the density dialog changes it
 constexpr int kUnknownSymbol = 105;       // the "XX" entry of the symbol table
 constexpr int kLargestNamedZ = 104;
+constexpr double kLightestA = 1;    // mass numbers of an element, u
+constexpr double kHeaviestA = 500;
 
 // Moves the cursor `n` columns back on its row.
 void Back(pc::Machine& m, int n) { m.GotoXY(m.WhereX() - n, m.WhereY()); }
@@ -86,9 +88,10 @@ void DefineMaterial(Session& s, int m) {
       ok = ok && ma.ReadReal(a) == num::ReadStatus::Ok;
       ma.ReadLn();
       // The sums of PrepareMaterial need positive proportions, Z and A, also once
-      // they are stored in single precision.
+      // they are stored in single precision; mass numbers beyond any nucleus are no
+      // element.
       if (ok && z >= 1 && FitsFloat(proportion) && FitsFloat(a) &&
-          static_cast<float>(proportion) > 0 && static_cast<float>(a) > 0) {
+          static_cast<float>(proportion) > 0 && a >= kLightestA && a <= kHeaviestA) {
         break;
       }
     }

@@ -215,7 +215,8 @@ void AskDepth(Session& s) {
     ok = ok && m.ReadReal(depth) == num::ReadStatus::Ok;
     ok = ok && m.ReadInt(medium) == num::ReadStatus::Ok;
     m.ReadLn();
-    if (ok && FitsFloat(einp) && WithinFitRange(einp, st.aIon) && FitsFloat(depth) && medium >= 1)
+    if (ok && FitsFloat(einp) && einp >= 0 && WithinFitRange(einp, st.aIon) && FitsFloat(depth) &&
+        depth >= 0 && medium >= 1)
       break;
   }
   if (medium > st.materialCount) medium = st.materialCount;

@@ -49,7 +49,8 @@ void AskEnergy(Session& s) {
     m.GotoXY(9, 6);
     const bool ok = m.ReadReal(e) == num::ReadStatus::Ok;
     m.ReadLn();
-    if (ok && FitsFloat(e) && WithinFitRange(e, s.state.aIon)) break;
+    // 0 is an ion at rest ("stopped"); below that is no energy at all.
+    if (ok && FitsFloat(e) && e >= 0 && WithinFitRange(e, s.state.aIon)) break;
   }
   s.state.eInput = static_cast<float>(e);
 }

@@ -61,7 +61,9 @@ def row(k, E1, TET3, SGN):
     v = math.sqrt(2*E3/k['M3'])
     c = (v*math.cos(th) - k['VCM'])/k['V31']
     s = 1 - c*c
-    if s < 0: return None
+    if s < 0:
+        if -s >= 1e-12: return None  # a real miss; smaller is rounding of |c| = 1
+        s = 0.0
     a = PI/2 if c == 0 else math.atan(math.sqrt(s)/abs(c))
     if c < 0: a = PI - a
     TET31 = a*180/PI

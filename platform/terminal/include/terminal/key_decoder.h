@@ -28,11 +28,11 @@ class KeyDecoder {
   // Bytes that were read at `nowMs`; finished keys are appended to `out`. A sequence
   // left pending longer than the escape delay before these bytes is resolved first.
   void Feed(std::string_view bytes, std::uint64_t nowMs, std::vector<Key>& out);
-  // No input has arrived up to `nowMs`: a sequence pending for the escape delay or
-  // longer is resolved (a lone ESC becomes Esc, ESC O becomes Alt+O).
+  // No input has arrived up to `nowMs`: a sequence pending longer than the escape
+  // delay is resolved (a lone ESC becomes Esc, ESC O becomes Alt+O).
   void Expire(std::uint64_t nowMs, std::vector<Key>& out);
-  // The time at which the pending sequence will be resolved if nothing more arrives;
-  // nullopt when nothing is pending.
+  // The time at which the pending sequence will be resolved if nothing more arrives
+  // (the first millisecond after the delay); nullopt when nothing is pending.
   std::optional<std::uint64_t> Deadline() const;
 
   int EscapeDelayMs() const { return escapeDelayMs_; }

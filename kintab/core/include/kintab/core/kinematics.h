@@ -18,6 +18,13 @@ constexpr double PI = 3.14159;
 
 constexpr int kMaxRatios = 10;
 
+// Most rows one sweep of the laboratory angle may give (a smaller step is refused).
+constexpr int kMaxRowsPerSweep = 100000;
+
+// 1 - c^2 above -kRoundingSine for the cosine c of the centre-of-mass angle is taken
+// as 0: a rounding of |c| = 1, not a missing solution.
+constexpr double kRoundingSine = 1e-12;
+
 // The parameters of one calculation, as typed in the dialogue.
 struct ReactionInput {
   std::int16_t N = 0;    // number of mass ratios, at most kMaxRatios
@@ -82,8 +89,9 @@ bool SweepAngles(const RatioKinematics& k, double E1, double step, int SGN,
 std::string CheckParameters(const ReactionInput& in);
 // Qgg, when PrQ = -1 (the first eight numbers already checked).
 std::string CheckQgg(const ReactionInput& in);
-// Mass ratio number `index` with value R: positive, and every derived quantity and
-// table value finite.
+// Mass ratio number `index` with value R: positive, every derived quantity and table
+// value finite (the message names the first that is not), and at most
+// kMaxRowsPerSweep rows per sweep.
 std::string CheckRatio(const ReactionInput& in, int index, double R);
 
 // A double as the shortest text that reads back to the same value ("0.0609", "-1e+400").

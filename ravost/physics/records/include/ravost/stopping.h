@@ -31,7 +31,8 @@ void Stopping(const CalcState& state, float energyPerNucleon, int material,
 constexpr double kMaxEnergyPerNucleon = physics::kMaxFitEnergyPerNucleon;  // MeV/u
 
 // True when `totalEnergy` (MeV) of an ion of mass number `massNumber` (>= 1) is at most
-// kMaxEnergyPerNucleon per nucleon. Zero and negative energies pass: they mean "stopped".
+// kMaxEnergyPerNucleon per nucleon. Zero passes: it means "stopped" (the dialogs refuse
+// negative energies themselves).
 inline bool WithinFitRange(double totalEnergy, int massNumber) {
   return totalEnergy <= kMaxEnergyPerNucleon * massNumber;
 }
