@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libpng-dev libncurses-dev libsdl2-dev
+  libfmt-dev nlohmann-json3-dev libsimdjson-dev
+  parallel
   console-setup-linux
   tmux xvfb xauth xdotool
 )

@@ -4,6 +4,7 @@
 
 #include "common/numfmt.h"
 #include "ravost/physics/elements.h"
+#include "ravost/output/tab_format.h"
 #include "ravost/panels.h"
 #include "ravost/stopping.h"
 
@@ -22,11 +23,7 @@ void Back(pc::Machine& m, int n) { m.GotoXY(m.WhereX() - n, m.WhereY()); }
 }  // namespace
 
 std::string ElementLabel(float proportion, int z) {
-  std::string text = num::CutTo(num::FormatFixed(proportion, 2, 0), 2);
-  text += '-';
-  text += physics::ElementSymbol(z > kLargestNamedZ ? kUnknownSymbol : z);
-  text += ';';
-  return text;
+  return tab::ElementLabel(proportion, physics::ElementSymbol(z > kLargestNamedZ ? kUnknownSymbol : z));
 }
 
 void DefineMaterial(Session& s, int m) {
@@ -102,8 +99,7 @@ void DefineMaterial(Session& s, int m) {
     mat.label = num::CutTo(mat.label + ElementLabel(e.proportion, z), kLabelLength);
   }
 
-  RemoveBlanks(mat.label);
-  mat.label = num::CutTo(mat.label + (gaseous ? "Gas" : "Solid"), kLabelLength);
+  mat.label = tab::MaterialLabel(mat.label, gaseous);
 
   PrepareMaterial(mat, gaseous);
 }

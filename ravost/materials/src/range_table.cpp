@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "common/numfmt.h"
 #include "ravost/panels.h"
 #include "ravost/stopping.h"
 #include "ravost/table_file.h"
@@ -32,17 +31,11 @@ void TablePage(Session& s, int mat, Emit emit) {
 }  // namespace
 
 std::string TableHeader(const CalcState& state, bool cutOmega) {
-  std::string header = state.absorber.unitsMicrometre
-                           ? " E/A     R [mkm]   S [MeV/mg/cm^2]  REL(OMEGA="
-                           : " E/A     R [mg/cm^2]   S [MeV/mg/cm^2]  REL(OMEGA=";
-  std::string omega = num::FormatFixed(state.omega, 4, 0);
-  if (cutOmega) omega = num::CutTo(omega, 4);
-  return header + omega + ") [MeV/mg/cm^2]";
+  return tab::Header(state.omega, state.absorber.unitsMicrometre, cutOmega);
 }
 
 std::string TableRow(float energy, float range, float stopping, float rel) {
-  return num::FormatFixed(energy, 7, 2) + "  " + num::FormatSci(range, 12) + "  " +
-         num::FormatSci(stopping, 12) + "     " + num::FormatSci(rel, 12);
+  return tab::Row(energy, range, stopping, rel);
 }
 
 void TabulateMaterial(Session& s) {
@@ -131,7 +124,7 @@ void WriteRangeTable(Session& s, int mat) {
     return;
   }
 
-  file->WriteLine(" " + st.ionName + " in " + st.materials[mat].label);
+  file->WriteLine(tab::Title(st.ionName, st.materials[mat].label));
   file->WriteLine(TableHeader(st, true));
   s.tableEnergy = kTableStart;
   s.tableStep = kTableStart;

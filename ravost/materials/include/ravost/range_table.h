@@ -4,14 +4,16 @@
 
 #include <string>
 
+#include "ravost/output/tab_format.h"
 #include "ravost/session.h"
 
 namespace ravost {
 
-constexpr float kTableStart = 0.25f;    // MeV/u, first E/A of the grid and its first step
-constexpr float kTableLimit = 1200.0f;  // MeV/u, a page starts only at or below this
-constexpr int kRowsPerPage = 12;
-constexpr float kStepFactor = 8.0f;     // the step grows by this after each page
+// The grid and the lines of the table file (shared with the command line).
+using tab::kRowsPerPage;
+using tab::kStepFactor;
+using tab::kTableLimit;
+using tab::kTableStart;
 
 // Asks for the material number, saves the screen under the table, shows the table
 // and restores the screen.

@@ -1,0 +1,24 @@
+// Pieces of JSON text, shared by the writer and the batch runner: strings escaped as
+// RFC 8259 asks, numbers in the shortest form that reads back as the same double.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ravost/output/table.h"
+
+namespace ravost::output {
+
+// Appends `text` as a JSON string (quotes included). Bytes that are not valid UTF-8 are
+// replaced by U+FFFD, so the output is always valid JSON.
+void AppendJsonString(std::string& out, std::string_view text);
+// Appends the shortest decimal text that reads back as `value` ("0.1", "1e+20", "250");
+// null when it is not finite.
+void AppendJsonNumber(std::string& out, double value);
+void AppendJsonValue(std::string& out, const Value& value);
+
+// The shortest round-trip text of `value` without JSON's null ("nan", "inf" as they
+// are; the writers keep such values out of their outputs).
+void AppendShortest(std::string& out, double value);
+
+}  // namespace ravost::output
