@@ -43,14 +43,98 @@ bool MostlyInside(const ImageGlyph& g, Rect r) {
 
 }  // namespace
 
-void Machine::Impl::ForgetGlyphs(Rect r) {
-  if (r.Empty()) return;
-  std::erase_if(glyphs, [&](const ImageGlyph& g) { return MostlyInside(g, r); });
+int GlyphStore::Bucket(int x, int y) {
+  const int bx = std::clamp(x >> 3, 0, kBucketCols - 1), by = std::clamp(y >> 3, 0, kBucketRows - 1);
+  return by * kBucketCols + bx;
 }
 
-void Machine::Impl::AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height) {
-  std::erase_if(glyphs, [&](const ImageGlyph& g) { return g.x == x && g.y == y && g.height == height; });
-  glyphs.push_back({x, y, ch, height});
+void GlyphStore::Clear() {
+  all_.clear();
+  alive_.clear();
+  blank_.clear();
+  dead_ = 0;
+  for (auto& b : buckets_) b.clear();
+}
+
+void GlyphStore::Index(std::uint32_t i) { buckets_[static_cast<std::size_t>(Bucket(all_[i].x, all_[i].y))].push_back(i); }
+
+void GlyphStore::Compact() {
+  std::vector<ImageGlyph> keep;
+  std::vector<bool> keepBlank;
+  keep.reserve(Size());
+  for (std::size_t i = 0; i < all_.size(); ++i) {
+    if (alive_[i]) keep.push_back(all_[i]), keepBlank.push_back(blank_[i]);
+  }
+  Clear();
+  all_ = std::move(keep);
+  blank_ = std::move(keepBlank);
+  alive_.assign(all_.size(), true);
+  for (std::uint32_t i = 0; i < all_.size(); ++i) Index(i);
+}
+
+void GlyphStore::Add(const ImageGlyph& g, bool blank) {
+  auto& bucket = buckets_[static_cast<std::size_t>(Bucket(g.x, g.y))];
+  for (std::uint32_t i : bucket) {
+    if (alive_[i] && all_[i].x == g.x && all_[i].y == g.y && all_[i].height == g.height) {
+      if (blank && !blank_[i]) return;
+      alive_[i] = false;
+      ++dead_;
+    }
+  }
+  std::erase_if(bucket, [&](std::uint32_t i) { return !alive_[i]; });
+  all_.push_back(g);
+  alive_.push_back(true);
+  blank_.push_back(blank);
+  Index(static_cast<std::uint32_t>(all_.size() - 1));
+  if (dead_ > 4096 && dead_ > 2 * Size()) Compact();
+}
+
+void GlyphStore::Forget(Rect r) {
+  if (r.Empty() || Size() == 0) return;
+  // A character mostly inside `r` has its top left corner at most 7 (or 15) pixels
+  // before the rectangle.
+  const int bx1 = std::clamp((r.x1 - 7) >> 3, 0, kBucketCols - 1), bx2 = std::clamp(r.x2 >> 3, 0, kBucketCols - 1);
+  const int by1 = std::clamp((r.y1 - 15) >> 3, 0, kBucketRows - 1), by2 = std::clamp(r.y2 >> 3, 0, kBucketRows - 1);
+  for (int by = by1; by <= by2; ++by) {
+    for (int bx = bx1; bx <= bx2; ++bx) {
+      auto& bucket = buckets_[static_cast<std::size_t>(by) * kBucketCols + bx];
+      std::erase_if(bucket, [&](std::uint32_t i) {
+        if (!alive_[i]) return true;
+        if (!MostlyInside(all_[i], r)) return false;
+        alive_[i] = false;
+        ++dead_;
+        return true;
+      });
+    }
+  }
+  if (dead_ > 4096 && dead_ > 2 * Size()) Compact();
+}
+
+void GlyphStore::ScrollUp(Rect area, int dy) {
+  for (std::size_t i = 0; i < all_.size(); ++i) {
+    if (!alive_[i]) continue;
+    ImageGlyph& g = all_[i];
+    const int cx = g.x + 4, cy = g.y + g.height / 2;
+    if (cx < area.x1 || cx > area.x2 || cy < area.y1 || cy > area.y2) continue;
+    g.y -= dy;
+    if (g.y + g.height / 2 < area.y1) alive_[i] = false, ++dead_;
+  }
+  Compact();  // positions changed: the index is made anew
+}
+
+void Machine::Impl::ForgetGlyphs(Rect r) {
+  if (r.Empty()) return;
+  glyphs.Forget(r);
+  if (!marks.empty()) {
+    std::erase_if(marks, [&](const ImageMark& k) {
+      const Rect box{k.x - 1, k.y1, k.x + 1, k.y2};
+      return 2 * Area(Intersect(box, r)) >= Area(box);
+    });
+  }
+}
+
+void Machine::Impl::AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height, std::uint32_t text, bool blank) {
+  glyphs.Add({x, y, ch, height, text}, blank);
 }
 
 void Machine::Impl::FillRect(Rect r, std::uint8_t c) {
@@ -62,7 +146,8 @@ void Machine::Impl::FillRect(Rect r, std::uint8_t c) {
 void Machine::Impl::StartGraphicsScreen() {
   mode = VideoMode::Graphics;
   std::fill(fb.begin(), fb.end(), 0);
-  glyphs.clear();
+  glyphs.Clear();
+  marks.clear();
   graphInitialised = true;
   view = kScreen;
   clip = true;
@@ -109,7 +194,8 @@ void Machine::CloseGraph() {
   auto& s = *impl_;
   if (!s.graphInitialised) return;
   s.graphInitialised = false;
-  s.glyphs.clear();
+  s.glyphs.Clear();
+  s.marks.clear();
   if (s.GraphicsShown()) s.BackToText();
 }
 
@@ -221,6 +307,10 @@ void Machine::Line(int x1, int y1, int x2, int y2) {
     if (e2 > -dy) err -= dy, x += sx;
     if (e2 < dx) err += dx, y += sy;
   }
+  if (s.lineThickness == kThickWidth && x1 == x2 && pattern == 0xFFFF) {
+    const int top = std::max(std::min(y1, y2), area.y1), bottom = std::min(std::max(y1, y2), area.y2);
+    if (top <= bottom && x1 >= area.x1 - 1 && x1 <= area.x2 + 1) s.marks.push_back({x1, top, bottom, c});
+  }
   s.Touch();
 }
 
@@ -230,6 +320,7 @@ void Machine::OutTextXY(int x, int y, std::string_view text) {
   Rect area = Intersect(s.ClipRect(), kScreen);
   auto c = static_cast<std::uint8_t>(s.color);
   int gy = y + s.view.y1;
+  const std::uint32_t id = s.nextText++;
   for (std::size_t i = 0; i < text.size(); ++i) {
     int gx = x + s.view.x1 + 8 * static_cast<int>(i);
     // A character that does not fit the clipping area as a whole is left out.
@@ -245,7 +336,9 @@ void Machine::OutTextXY(int x, int y, std::string_view text) {
         }
       }
     }
-    if (visible) s.AddGlyph(gx, gy, ch, 8);
+    // Blanks are remembered too (they change no pixel): on a filled bar they are the
+    // spaces between the words.
+    s.AddGlyph(gx, gy, ch, 8, id, !visible);
   }
   s.Touch();
 }
@@ -276,8 +369,14 @@ void Machine::GetImage(int x1, int y1, int x2, int y2, Image& image) const {
       image.pixels[static_cast<std::size_t>(y - r.y1) * image.width + (x - r.x1)] = s.Px(x, y);
     }
   }
-  for (const auto& g : s.glyphs) {
-    if (MostlyInside(g, r)) image.glyphs.push_back({g.x - r.x1, g.y - r.y1, g.ch, g.height});
+  s.glyphs.ForEach([&](const ImageGlyph& g) {
+    if (MostlyInside(g, r)) image.glyphs.push_back({g.x - r.x1, g.y - r.y1, g.ch, g.height, g.text});
+  });
+  image.marks.clear();
+  for (const ImageMark& k : s.marks) {
+    if (k.x >= r.x1 && k.x <= r.x2 && k.y1 >= r.y1 && k.y2 <= r.y2) {
+      image.marks.push_back({k.x - r.x1, k.y1 - r.y1, k.y2 - r.y1, k.color});
+    }
   }
 }
 
@@ -309,8 +408,12 @@ void Machine::PutImage(int x, int y, const Image& image, int mode) {
     s.ForgetGlyphs(r);
     if (mode == kCopyPut) {  // the texts saved with the image come back with it
       for (const auto& g : image.glyphs) {
-        ImageGlyph placed{g.x + ox, g.y + oy, g.ch, g.height};
-        if (MostlyInside(placed, r)) s.AddGlyph(placed.x, placed.y, placed.ch, placed.height);
+        ImageGlyph placed{g.x + ox, g.y + oy, g.ch, g.height, g.text};
+        if (MostlyInside(placed, r)) s.AddGlyph(placed.x, placed.y, placed.ch, placed.height, placed.text);
+      }
+      for (const ImageMark& k : image.marks) {
+        const ImageMark placed{k.x + ox, k.y1 + oy, k.y2 + oy, k.color};
+        if (placed.x >= r.x1 && placed.x <= r.x2 && placed.y1 >= r.y1 && placed.y2 <= r.y2) s.marks.push_back(placed);
       }
     }
   }

@@ -141,12 +141,7 @@ void ScrollWindow(Machine::Impl& s) {
       std::copy_n(&s.Px(x1, y + kConsoleCellHeight), x2 - x1 + 1, &s.Px(x1, y));
     }
     // Texts inside the area move with it; those pushed out of its top are gone.
-    std::erase_if(s.glyphs, [&](ImageGlyph& g) {
-      int cx = g.x + 4, cy = g.y + g.height / 2;
-      if (cx < x1 || cx > x2 || cy < y1 || cy > y2) return false;
-      g.y -= kConsoleCellHeight;
-      return g.y + g.height / 2 < y1;
-    });
+    s.glyphs.ScrollUp({x1, y1, x2, y2}, kConsoleCellHeight);
   } else {
     for (int y = s.winY1; y < s.winY2; ++y) {
       for (int x = s.winX1; x <= s.winX2; ++x) {

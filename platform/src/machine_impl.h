@@ -32,6 +32,44 @@ inline Rect Intersect(Rect a, Rect b) {
   return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
+// The texts drawn on the graphics screen, one entry per character, in drawing order,
+// with an index by position so that writing or clearing a cell costs what it covers,
+// not what the whole screen holds.
+class GlyphStore {
+ public:
+  void Clear();
+  // Remembers `g`, replacing a character at the same place and of the same height. A
+  // blank (a character without pixels) replaces only a blank: over a character the
+  // picture still shows that character.
+  void Add(const ImageGlyph& g, bool blank);
+  // Forgets the characters that `r` covers for the most part.
+  void Forget(Rect r);
+  // Moves the characters whose middle lies in `area` up by `dy` pixels; those whose
+  // middle leaves the area's top are forgotten.
+  void ScrollUp(Rect area, int dy);
+  // The characters still remembered, in drawing order.
+  template <class F>
+  void ForEach(F f) const {
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+      if (alive_[i]) f(all_[i]);
+    }
+  }
+  std::size_t Size() const { return all_.size() - dead_; }
+
+ private:
+  static constexpr int kBucketCols = kGraphWidth / 8, kBucketRows = kGraphHeight / 8;
+  static int Bucket(int x, int y);
+  void Index(std::uint32_t i);
+  void Compact();
+
+  std::vector<ImageGlyph> all_;
+  std::vector<bool> alive_;
+  std::vector<bool> blank_;
+  std::size_t dead_ = 0;
+  std::vector<std::vector<std::uint32_t>> buckets_ =
+      std::vector<std::vector<std::uint32_t>>(static_cast<std::size_t>(kBucketCols) * kBucketRows);
+};
+
 struct Machine::Impl {
   Impl(Machine& m, Host& h, MachineOptions o) : host(h), options(o), lines(m), reader(lines) {}
 
@@ -71,8 +109,10 @@ struct Machine::Impl {
   int lineStyle = kSolidLn, lineThickness = kNormWidth;
   unsigned userPattern = 0xFFFF;
 
-  // Texts drawn on the graphics screen, one entry per character, in drawing order.
-  std::vector<ImageGlyph> glyphs;
+  // Texts drawn on the graphics screen, and thick vertical lines.
+  GlyphStore glyphs;
+  std::uint32_t nextText = 1;
+  std::vector<ImageMark> marks;
 
   // the picture of the text screen, drawn on demand
   mutable std::vector<std::uint8_t> textPicture;
@@ -93,7 +133,7 @@ struct Machine::Impl {
   // Forgets the texts that `r` (screen coordinates) covers for the most part.
   void ForgetGlyphs(Rect r);
   // Remembers a character drawn at (x, y), replacing one drawn at the same place.
-  void AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height);
+  void AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height, std::uint32_t text = 0, bool blank = false);
   // Fills a screen rectangle with one colour (console cells, clears).
   void FillRect(Rect r, std::uint8_t c);
 

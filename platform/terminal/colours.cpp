@@ -33,14 +33,14 @@ ColourPlan PlanColours(const TerminalColours& terminal, const std::array<Rgb, 16
   return plan;
 }
 
-CellStyle StyleFor(const ColourPlan& plan, std::uint8_t fg, std::uint8_t bg) {
+CellStyle StyleFor(const ColourPlan& plan, std::uint8_t fg, std::uint8_t bg, bool highlight) {
   fg &= 15;
   bg &= 15;
   CellStyle style;
   switch (plan.model) {
     case ColourModel::Mono:
       style.bold = fg >= 8;
-      style.reverse = bg != 0;  // a coloured background (a highlight) shows inverted
+      style.reverse = (bg != 0) != highlight;  // a coloured background shows inverted
       break;
     case ColourModel::Eight:
       style.fg = plan.colour[fg];
@@ -54,6 +54,7 @@ CellStyle StyleFor(const ColourPlan& plan, std::uint8_t fg, std::uint8_t bg) {
       style.bg = plan.colour[bg];
       break;
   }
+  if (highlight && plan.model != ColourModel::Mono) style.reverse = true;
   return style;
 }
 

@@ -325,7 +325,7 @@ int Session::PairFor(const CellStyle& style) {
 }
 
 void Session::DrawCell(int col, int row, const Cell& cell) {
-  CellStyle style = StyleFor(plan_, cell.fg, cell.bg);
+  CellStyle style = StyleFor(plan_, cell.fg, cell.bg, cell.reverse);
   attr_t attrs = A_NORMAL;
   if (style.bold) attrs |= A_BOLD;
   if (style.reverse) attrs |= A_REVERSE;

@@ -52,8 +52,8 @@ TEST(CellView, XorHighlightShowsTheRealColours) {
   r.m.OutTextXY(1, 463, " Energy  ");
   r.m.PutImage(1, 463, blue, pc::kXorPut);
   EXPECT_EQ(At(r, 1, 29), (pc::Cell{U'E', 14, 1}));  // yellow on blue
-  EXPECT_EQ(At(r, 8, 29).ch, U'█');                  // blue cell without text
-  EXPECT_EQ(At(r, 8, 29).fg, 1);
+  EXPECT_EQ(At(r, 8, 29), (pc::Cell{U' ', 7, 1}));   // a blank of the text: blue
+  EXPECT_EQ(At(r, 9, 29).ch, U' ');                  // beyond the text and the block
   EXPECT_EQ(At(r, 3, 28).ch, U' ');  // the top row of the block is an edge, not a line
 }
 
@@ -146,12 +146,12 @@ TEST(CellView, ThinLinesDoNotVanish) {
   r.m.Line(203, 0, 203, 479);  // column 25
   r.m.SetLineStyle(pc::kSolidLn, 1, pc::kThickWidth);
   r.m.SetColor(4);
-  r.m.Line(304, 100, 304, 108);  // thick, columns 303..305: one cell only
+  r.m.Line(304, 100, 304, 108);  // thick, columns 303..305: one cell only, as a mark
   EXPECT_EQ(r.Text(0, 1, 4), "────");
   EXPECT_EQ(r.Text(0, 3, 4), "┄┄┄┄");
   EXPECT_EQ(At(r, 2, 3).fg, 15);
   EXPECT_EQ(r.Text(24, 10, 3), " │ ");
-  EXPECT_EQ(r.Text(37, 6, 3), " │ ");
+  EXPECT_EQ(r.Text(37, 6, 3), " ┃ ");
   EXPECT_EQ(At(r, 38, 6).fg, 4);
 }
 
@@ -159,7 +159,9 @@ TEST(CellView, EdgesOfAreasAreNotLines) {
   Rig r;
   r.m.SetFillStyle(pc::kSolidFill, 2);
   r.m.Bar(8, 32, 64, 95);  // columns 1..8, one pixel into cell 8; rows 2..5
-  EXPECT_EQ(r.Text(0, 3, 10), " ███████  ");
+  // The pixel in cell 8 is the bar's end, an eighth of a cell, not a line.
+  EXPECT_EQ(r.Text(0, 3, 10), " ███████▏ ");
+  EXPECT_EQ(At(r, 8, 3), (pc::Cell{U'▏', 2, 0}));
 }
 
 TEST(CellView, CloseDotFillShowsAsShade) {
@@ -206,6 +208,89 @@ TEST(CellView, TextReachingIntoTheNextRowLeavesNoTraces) {
   EXPECT_EQ(pctest::Trim(r.Row(1)), "");
   EXPECT_EQ(pctest::Trim(r.Row(2)), std::string(33, ' ') + "1:   1.50000  1.310");
   EXPECT_EQ(pctest::Trim(r.Row(7)), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every number and word stays separate: a text that would run into one before it in
+// its row moves along the row, and one right beside a bar moves off it by a cell.
+TEST(CellViewTexts, NumbersThatWouldRunTogetherKeepABlank) {
+  Rig r;
+  r.m.SetColor(15);
+  r.m.OutTextXY(136, 344, "32.00");  // cells 17..21 of row 21
+  r.m.OutTextXY(176, 336, "28.25");  // eight pixels higher, but also row 21, cells 22..26
+  r.m.OutTextXY(400, 336, "14");
+  r.m.OutTextXY(404, 344, "66.8");  // over the 14, pixel for pixel a muddle
+  EXPECT_EQ(r.Text(16, 21, 12), " 32.00 28.25");
+  EXPECT_EQ(r.Text(49, 21, 9), " 14 66.8 ");
+  // A word right beside a dotted (gas) bar or a thin line keeps a blank from it.
+  r.m.SetFillStyle(pc::kCloseDotFill, 2);
+  r.m.Bar(8, 100, 47, 160);
+  r.m.SetColor(4);
+  r.m.OutTextXY(49, 150, "Stop in 2");
+  EXPECT_EQ(r.Text(0, 9, 16), " ░░░░░ Stop in 2");
+  r.m.SetColor(2);
+  r.m.Line(300, 380, 300, 420);
+  r.m.SetColor(15);
+  r.m.OutTextXY(302, 402, "1466.85");
+  EXPECT_EQ(r.Text(37, 25, 9), "│ 1466.85");
+}
+
+// The menu bar: nine-character items side by side on their bars read whole, blanks
+// included, with one blank between them; the one on a bar of its own colour is the
+// highlight, in reverse video too.
+TEST(CellViewTexts, MenuItemsReadWholeAndTheHighlightIsReversed) {
+  Rig r;
+  const char* const items[] = {"   Ion   ", " Energy  ", " Travers ", "Thickness",
+                               " Arrange ", "Material ", "Tabulate ", " Omega ev"};
+  for (int i = 0; i < 8; ++i) {
+    r.m.SetFillStyle(pc::kSolidFill, i == 2 ? 5 : 1);
+    r.m.Bar(72 * i + 3, 463, 72 * i + 71, 479);
+    r.m.SetColor(15);
+    r.m.OutTextXY(72 * i + 1, 463, items[i]);
+  }
+  const std::string row = r.Row(29);
+  for (const char* item : items) EXPECT_NE(row.find(item), std::string::npos) << item << " in " << row;
+  const std::size_t ion = row.find("   Ion   ");
+  EXPECT_EQ(At(r, 3, 29), (pc::Cell{U'I', 15, 1}));
+  EXPECT_EQ(At(r, 0, 29), (pc::Cell{U' ', 7, 1}));  // a blank in the bar's colour
+  EXPECT_EQ(ion, 0u);
+  const pc::CellGrid g = r.m.Cells();
+  int reversed = 0;
+  for (int col = 0; col < 80; ++col) {
+    reversed += g.at(col, 29).reverse;
+    if (g.at(col, 29).reverse) {
+      EXPECT_EQ(g.at(col, 29).bg, 5) << col;
+    }
+  }
+  EXPECT_EQ(reversed, 9);  // the nine characters of " Travers "
+}
+
+// Bars keep their widths to an eighth of a cell, and a thick vertical mark shows however
+// thin the bar it is drawn in.
+TEST(CellViewTexts, BarWidthsInEighthsAndMarksAlwaysShow) {
+  Rig r;
+  r.m.SetFillStyle(pc::kSolidFill, 2);
+  r.m.Bar(8, 96, 33, 159);  // 26 pixels: three cells and two eighths
+  r.m.Bar(84, 96, 86, 159);  // 3 pixels
+  EXPECT_EQ(r.Text(0, 7, 6), " ███▎ ");
+  EXPECT_EQ(At(r, 4, 7), (pc::Cell{U'▎', 2, 0}));
+  r.m.SetLineStyle(pc::kSolidLn, 1, pc::kThickWidth);
+  r.m.SetColor(0);
+  r.m.Line(85, 112, 85, 127);  // black on the thin green bar: the pixels hardly show it
+  EXPECT_EQ(At(r, 10, 7), (pc::Cell{U'┃', 15, 0}));
+  r.m.Line(20, 112, 20, 127);  // inside the wide bar
+  EXPECT_EQ(At(r, 2, 7), (pc::Cell{U'┃', 0, 2}));
+  // A fill over the mark takes it away; a saved picture brings it back.
+  pc::Image saved;
+  r.m.GetImage(0, 96, 95, 159, saved);
+  r.m.SetFillStyle(pc::kSolidFill, 0);
+  r.m.Bar(0, 96, 95, 159);
+  EXPECT_EQ(pctest::Trim(r.Row(7)), "");
+  r.m.PutImage(0, 96, saved, pc::kCopyPut);
+  EXPECT_EQ(At(r, 10, 7), (pc::Cell{U'┃', 15, 0}));
 }
 
 }  // namespace

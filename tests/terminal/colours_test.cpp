@@ -66,3 +66,22 @@ TEST(Colours, CursesLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A highlight is reverse video on every kind of terminal; without colours, where every
+// coloured background is inverted already, it is the one that is not.
+TEST(Colours, HighlightsAreReversed) {
+  pc::term::ColourPlan mono;
+  mono.model = pc::term::ColourModel::Mono;
+  EXPECT_TRUE(pc::term::StyleFor(mono, 15, 1).reverse);
+  EXPECT_FALSE(pc::term::StyleFor(mono, 15, 5, true).reverse);
+  EXPECT_TRUE(pc::term::StyleFor(mono, 15, 0, true).reverse);
+  pc::term::ColourPlan sixteen;
+  sixteen.model = pc::term::ColourModel::Sixteen;
+  for (int i = 0; i < 16; ++i) sixteen.colour[i] = i;
+  EXPECT_FALSE(pc::term::StyleFor(sixteen, 15, 1).reverse);
+  EXPECT_TRUE(pc::term::StyleFor(sixteen, 15, 5, true).reverse);
+}
+
+}  // namespace

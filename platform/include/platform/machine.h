@@ -75,7 +75,18 @@ struct ImageGlyph {
   int y = 0;
   std::uint8_t ch = ' ';     // code page 437
   std::uint8_t height = 8;   // 8: graphics font, 16: console font
+  std::uint32_t text = 0;    // which OutTextXY drew it (0: the console)
   bool operator==(const ImageGlyph&) const = default;
+};
+
+// A thick vertical line remembered for the cell view (a mark such as a stop line),
+// so that it shows even where its pixels vanish in what surrounds them.
+struct ImageMark {
+  int x = 0;   // the line's middle column
+  int y1 = 0;  // its ends, included
+  int y2 = 0;
+  std::uint8_t color = 15;
+  bool operator==(const ImageMark&) const = default;
 };
 
 // A saved rectangle of the graphics screen (GetImage / PutImage).
@@ -84,6 +95,7 @@ struct Image {
   int height = 0;
   std::vector<std::uint8_t> pixels;  // palette numbers, row-major
   std::vector<ImageGlyph> glyphs;    // texts inside the rectangle, relative to its corner
+  std::vector<ImageMark> marks;      // thick vertical lines, relative to its corner
 };
 
 // One tone of the speaker: frequency and how long it sounded.

@@ -41,6 +41,7 @@ struct Cell {
   char32_t ch = U' ';
   std::uint8_t fg = 7;
   std::uint8_t bg = 0;
+  bool reverse = false;  // a highlight: also in reverse video where colours are not seen
   bool operator==(const Cell&) const = default;
 };
 

@@ -47,7 +47,9 @@ struct CellStyle {
   bool operator==(const CellStyle&) const = default;
 };
 
-CellStyle StyleFor(const ColourPlan& plan, std::uint8_t fg, std::uint8_t bg);
+// `highlight`: the cell belongs to a highlight, shown in reverse video as well (on a
+// terminal without colours: inverted against the cells around it).
+CellStyle StyleFor(const ColourPlan& plan, std::uint8_t fg, std::uint8_t bg, bool highlight = false);
 
 // ncurses' scale for colour components (0..1000), rounded up so that terminals that
 // scale back by truncating get the exact component.
