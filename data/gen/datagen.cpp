@@ -3,9 +3,12 @@
 //
 //   ravost_datagen elements IN.csv OUT.cpp    standard atomic weights
 //   ravost_datagen nuclides IN.csv OUT.cpp    AME2020 atomic masses
+//   ravost_datagen materials NIST.csv ADDED.csv NAMES.csv ELEMENTS.csv OUT.cpp
+//                                             the material table with our names
 //
 // The comment lines of the input ('#', its sources) are copied to the top of the output.
 // Any malformed row stops the build with the file name and line number.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -123,7 +126,7 @@ std::string MicroToUnit(const std::string& text, const std::string& where) {
   const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
   if (whole.empty() || whole.find_first_not_of("0123456789") != std::string::npos)
     Fail(where + ": unexpected atomic mass \"" + text + "\"");
-  while (whole.size() < 7) whole.insert(0, "0");
+  if (whole.size() < 7) whole = std::string(7 - whole.size(), '0') + whole;
   return whole.substr(0, whole.size() - 6) + "." + whole.substr(whole.size() - 6) + fraction;
 }
 
@@ -208,13 +211,309 @@ void Nuclides(const std::string& in, const std::string& out) {
   WriteFile(out, o.str());
 }
 
+
+// ---- materials -------------------------------------------------------------------------
+
+struct MaterialRow {
+  std::string name;
+  std::string where;  // file:line, for messages
+  std::string density, meanExcitation, state, basis;
+  std::vector<std::pair<int, std::string>> components;  // Z, amount as written
+  std::string sourceFormula;                            // the source's formula, if any
+  std::string temperature, pressure;                    // gases, where given
+  std::string source;                                   // empty: the NIST table
+  // From the names file or made here.
+  std::string shortName, formula;
+  std::vector<std::string> aliases, formulaAliases;
+  int referenceId = 0;
+  bool element = false;
+};
+
+struct ElementName {
+  std::string symbol, name;
+};
+
+std::vector<std::string> SplitWords(const std::string& text, char separator) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + separator) {
+    if (c == separator) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The form names are compared in: lower case, '-' and ' ' read as '_'. The library's
+// look-up uses the same rule.
+std::string Normalised(const std::string& s) {
+  std::string n = Lower(s);
+  for (char& c : n)
+    if (c == '-' || c == ' ') c = '_';
+  return n;
+}
+
+std::vector<std::pair<int, std::string>> Components(const std::string& text,
+                                                    const std::string& where) {
+  std::vector<std::pair<int, std::string>> out;
+  for (const std::string& item : SplitWords(text, ';')) {
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) Fail(where + ": component \"" + item + "\" is not Z:amount");
+    const int z = static_cast<int>(Number(item.substr(0, colon), where));
+    const std::string amount = item.substr(colon + 1);
+    if (z < 1 || z > 118 || !(Number(amount, where) > 0))
+      Fail(where + ": bad component \"" + item + "\"");
+    out.emplace_back(z, amount);
+  }
+  if (out.empty()) Fail(where + ": no components");
+  return out;
+}
+
+// "H_2O", "Al_2O_3", "CO_2" as plain formulas; anything that is not only element symbols
+// and counts ("(C_2H_4)_N-Polyethylene", "H_2O-Gas", "Graphite") gives "".
+std::string CleanFormula(const std::string& text, const std::map<std::string, int>& symbols) {
+  std::string f;
+  for (char c : text)
+    if (c != '_') f += c;
+  for (std::size_t i = 0; i < f.size();) {
+    if (f[i] >= '0' && f[i] <= '9') {
+      ++i;
+      continue;
+    }
+    if (!(f[i] >= 'A' && f[i] <= 'Z')) return "";
+    std::size_t n = 1;
+    if (i + 1 < f.size() && f[i + 1] >= 'a' && f[i + 1] <= 'z') n = 2;
+    if (!symbols.count(f.substr(i, n))) return "";
+    i += n;
+  }
+  return f;
+}
+
+// A formula from whole atom counts in the order given, carbon and hydrogen first when a
+// carbon compound lists hydrogen first ("H38C18O" as "C18H38O").
+std::string FormulaFromCounts(const MaterialRow& r, const std::vector<ElementName>& elements) {
+  if (r.basis != "atoms") return "";
+  std::vector<std::pair<int, std::string>> order = r.components;
+  bool carbon = false;
+  for (const auto& [z, n] : order) carbon = carbon || z == 6;
+  if (carbon && order.front().first == 1) {
+    std::stable_sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+      auto rank = [](int z) { return z == 6 ? 0 : z == 1 ? 1 : 2; };
+      return rank(x.first) < rank(y.first);
+    });
+  }
+  std::string f;
+  for (const auto& [z, n] : order) {
+    if (n.find_first_not_of("0123456789") != std::string::npos) return "";
+    f += elements[z].symbol;
+    if (n != "1") f += n;
+  }
+  return f;
+}
+
+std::string StateName(const std::string& state, const std::string& where) {
+  if (state == "solid") return "Solid";
+  if (state == "liquid") return "Liquid";
+  if (state == "gas") return "Gas";
+  Fail(where + ": unknown state \"" + state + "\"");
+}
+
+void Materials(const std::vector<std::string>& inputs, const std::string& out) {
+  if (inputs.size() != 4) Fail("materials: expected NIST.csv ADDED.csv NAMES.csv ELEMENTS.csv");
+  const std::string &nistPath = inputs[0], &addedPath = inputs[1], &namesPath = inputs[2],
+                    &elementsPath = inputs[3];
+
+  std::vector<ElementName> elements(119);
+  std::map<std::string, int> symbols;
+  {
+    const Csv csv = ReadCsv(elementsPath);
+    const std::size_t cz = Column(csv, "Z", elementsPath), cs = Column(csv, "symbol", elementsPath),
+                      cn = Column(csv, "name", elementsPath);
+    for (std::size_t i = 0; i < csv.rows.size(); ++i) {
+      const int z = static_cast<int>(Number(csv.rows[i][cz], elementsPath));
+      if (z < 1 || z > 118) Fail(elementsPath + ": Z out of range");
+      elements[z] = {csv.rows[i][cs], csv.rows[i][cn]};
+      symbols[csv.rows[i][cs]] = z;
+    }
+  }
+
+  // The NIST rows, then ours: the same columns, the source's formula only in the first,
+  // a source of its own in each of ours.
+  std::vector<MaterialRow> rows;
+  const auto readRows = [&](const Csv& csv, const std::string& path, bool ours) {
+    const auto col = [&](const char* n) { return Column(csv, n, path); };
+    const std::size_t cn = col("name"), cd = col("density_g_cm3"), ci = col("I_eV"),
+                      cs = col("state"), cb = col("basis"), cc = col("components"),
+                      ct = col("gas_temperature_K"), cp = col("gas_pressure_Pa"),
+                      cx = ours ? col("source") : col("chemical_formula");
+    for (std::size_t i = 0; i < csv.rows.size(); ++i) {
+      const auto& r = csv.rows[i];
+      MaterialRow m;
+      m.where = path + ":" + std::to_string(csv.lines[i]);
+      m.name = r[cn];
+      m.density = r[cd];
+      m.meanExcitation = r[ci];
+      m.state = r[cs];
+      m.basis = r[cb];
+      m.components = Components(r[cc], m.where);
+      m.temperature = r[ct];
+      m.pressure = r[cp];
+      (ours ? m.source : m.sourceFormula) = r[cx];
+      if (ours && m.source.empty()) Fail(m.where + ": a material of our own needs its source");
+      rows.push_back(m);
+    }
+  };
+  const Csv nist = ReadCsv(nistPath);
+  const Csv added = ReadCsv(addedPath);
+  readRows(nist, nistPath, false);
+  readRows(added, addedPath, true);
+
+  std::map<std::string, std::size_t> byName;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!byName.emplace(rows[i].name, i).second) Fail(rows[i].where + ": name listed twice");
+
+  // Defaults, then the names file.
+  for (MaterialRow& m : rows) {
+    Number(m.density, m.where);
+    if (!m.meanExcitation.empty()) Number(m.meanExcitation, m.where);
+    StateName(m.state, m.where);
+    if (m.basis != "atoms" && m.basis != "mass_fraction") Fail(m.where + ": unknown basis");
+    const std::string bare = m.name.rfind("G4_", 0) == 0 ? m.name.substr(3) : m.name;
+    m.element = m.components.size() == 1 && bare == elements[m.components[0].first].symbol;
+    if (m.element) {
+      const int z = m.components[0].first;
+      m.shortName = elements[z].symbol;
+      m.aliases = {elements[z].name};
+      m.formulaAliases = {elements[z].symbol};
+      m.formula = elements[z].symbol;
+      m.referenceId = z;
+    } else {
+      m.shortName = Lower(bare);
+      m.aliases = {Lower(bare)};
+      m.formula = CleanFormula(m.sourceFormula, symbols);
+      if (m.formula.empty()) m.formula = FormulaFromCounts(m, elements);
+    }
+  }
+  const Csv names = ReadCsv(namesPath);
+  {
+    const auto col = [&](const char* n) { return Column(names, n, namesPath); };
+    const std::size_t cn = col("name"), cs = col("short_name"), ca = col("aliases"),
+                      cfa = col("formula_aliases"), cf = col("formula"),
+                      cr = col("reference_id");
+    for (std::size_t i = 0; i < names.rows.size(); ++i) {
+      const auto& r = names.rows[i];
+      const std::string where = namesPath + ":" + std::to_string(names.lines[i]);
+      const auto it = byName.find(r[cn]);
+      if (it == byName.end()) Fail(where + ": no material named \"" + r[cn] + "\" in the table");
+      MaterialRow& m = rows[it->second];
+      if (!r[cs].empty()) m.shortName = r[cs];
+      for (const std::string& a : SplitWords(r[ca], ' ')) m.aliases.push_back(a);
+      for (const std::string& a : SplitWords(r[cfa], ' ')) m.formulaAliases.push_back(a);
+      if (!r[cf].empty()) m.formula = r[cf];
+      if (!r[cr].empty()) m.referenceId = static_cast<int>(Number(r[cr], where));
+    }
+  }
+
+  // Every key once in the whole table: names and aliases without regard to case, formula
+  // aliases exactly. The short name is a key of the kind it is listed as.
+  std::map<std::string, std::string> keys;
+  const auto claim = [&](const std::string& key, const MaterialRow& m) {
+    const auto [it, fresh] = keys.emplace(key, m.name);
+    if (!fresh && it->second != m.name)
+      Fail(m.where + ": \"" + key + "\" would name both " + it->second + " and " + m.name);
+  };
+  for (MaterialRow& m : rows) {
+    const bool shortIsFormula =
+        std::find(m.formulaAliases.begin(), m.formulaAliases.end(), m.shortName) !=
+        m.formulaAliases.end();
+    if (!shortIsFormula &&
+        std::find(m.aliases.begin(), m.aliases.end(), m.shortName) == m.aliases.end())
+      m.aliases.insert(m.aliases.begin(), m.shortName);
+    std::vector<std::string> unique;
+    for (const std::string& a : m.aliases)
+      if (std::find_if(unique.begin(), unique.end(), [&](const std::string& u) {
+            return Normalised(u) == Normalised(a);
+          }) == unique.end())
+        unique.push_back(a);
+    m.aliases = unique;
+    claim("name:" + Normalised(m.name), m);
+    for (const std::string& a : m.aliases) claim("name:" + Normalised(a), m);
+    for (const std::string& a : m.formulaAliases) claim("formula:" + a, m);
+  }
+
+  std::ostringstream o;
+  o << "// Generated by ravost_datagen from " << BaseName(nistPath) << ", " << BaseName(addedPath)
+    << " and " << BaseName(namesPath) << "; do not edit.\n";
+  o << "// The NIST table's own description:\n";
+  for (const std::string& c : nist.comments) o << "//" << c.substr(1) << "\n";
+  o << "// Our additions (" << BaseName(addedPath) << "):\n";
+  for (const std::string& c : added.comments) o << "//" << c.substr(1) << "\n";
+  o << "#include \"ravost/data/materials.h\"\n\n";
+  o << "namespace ravost::data::generated {\n\nnamespace {\n\n";
+  const auto list = [&](const std::vector<std::string>& words) {
+    std::string s;
+    for (const std::string& w : words) s += (s.empty() ? "" : ", ") + Quote(w);
+    return s;
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MaterialRow& m = rows[i];
+    o << "// " << m.name << "\n";
+    o << "constexpr MaterialElement kElements" << i << "[] = {";
+    for (std::size_t k = 0; k < m.components.size(); ++k)
+      o << (k ? ", " : "") << "{" << m.components[k].first << ", " << m.components[k].second
+        << "}";
+    o << "};\n";
+    if (!m.aliases.empty())
+      o << "constexpr std::string_view kAliases" << i << "[] = {" << list(m.aliases) << "};\n";
+    if (!m.formulaAliases.empty())
+      o << "constexpr std::string_view kFormulaAliases" << i << "[] = {"
+        << list(m.formulaAliases) << "};\n";
+  }
+  o << "\n}  // namespace\n\n";
+  o << "extern const std::size_t kMaterialCount;\n";
+  o << "const std::size_t kMaterialCount = " << rows.size() << ";\n";
+  o << "extern const MaterialRecord kMaterials[];\n";
+  o << "const MaterialRecord kMaterials[" << rows.size() << "] = {\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MaterialRow& m = rows[i];
+    const std::string n = std::to_string(i);
+    o << "    {" << Quote(m.name) << ", " << Quote(m.shortName) << ", "
+      << (m.aliases.empty() ? "{}" : "kAliases" + n) << ", "
+      << (m.formulaAliases.empty() ? "{}" : "kFormulaAliases" + n) << ", " << Quote(m.formula)
+      << ", " << m.density << ", " << (m.meanExcitation.empty() ? "0" : m.meanExcitation)
+      << ", MaterialState::" << StateName(m.state, m.where) << ", "
+      << (m.temperature.empty() ? "293.15" : m.temperature) << ", "
+      << (m.pressure.empty() ? "101325" : m.pressure) << ", " << m.referenceId
+      << ", MaterialBasis::" << (m.basis == "atoms" ? "Atoms" : "MassFraction") << ", kElements"
+      << n << ", " << Quote(m.source) << "},\n";
+  }
+  o << "};\n\n}  // namespace ravost::data::generated\n";
+  WriteFile(out, o.str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<void(const std::string&, const std::string&)>>
       kinds{{"elements", Elements}, {"nuclides", Nuclides}};
+  if (argc >= 3 && std::string(argv[1]) == "materials") {
+    Materials(std::vector<std::string>(argv + 2, argv + argc - 1), argv[argc - 1]);
+    return 0;
+  }
   if (argc != 4 || !kinds.count(argv[1])) {
-    std::fprintf(stderr, "usage: ravost_datagen {elements|nuclides} IN OUT.cpp\n");
+    std::fprintf(stderr,
+                 "usage: ravost_datagen {elements|nuclides} IN OUT.cpp\n"
+                 "       ravost_datagen materials NIST.csv ADDED.csv NAMES.csv ELEMENTS.csv "
+                 "OUT.cpp\n");
     return 2;
   }
   kinds.at(argv[1])(argv[2], argv[3]);

@@ -1,6 +1,13 @@
 // Chemical formulas: "H2O", "CH1.5", "Ca(OH)2", "(C2H4)", "CuSO4·5H2O" or "CuSO4.5H2O",
 // "CD2" (D and T for deuterium and tritium), "[6]LiF", "[13]C" (isotopes by mass number).
-// Symbols are case-sensitive as chemistry writes them.
+// Symbols are case-sensitive as chemistry writes them ("Co" cobalt, "CO" carbon monoxide).
+// Counts may be decimal; a leading count multiplies its part ("5H2O"); brackets ( ) and
+// [ ] nest ("K4[Fe(CN)6]"). With ".", a number on both sides is a decimal count unless
+// water follows ("CuSO4.5H2O" is a hydrate, "CH1.5" a count): write "·" to be sure.
+//
+//   for (const FormulaElement& e : ParseFormula("[6]LiF"))   // Li-6 (6.01512 u), F (18.998 u)
+//     use(e.z, e.massNumber, e.atoms, e.atomicMass);
+//   MolarMass(ParseFormula("H2O"));                          // 18.015 g/mol
 #pragma once
 
 #include <string_view>

@@ -8,8 +8,12 @@
 //   "H2O gas"                    a state (gas, liquid, solid) other than the table's
 //   "mylar 2um", "Si 300um", "isobutane 50mbar 6cm", "C 1mg/cm2"   layers
 //
-// Tokens after the name are told apart by their units, in any order. Errors are
-// ravost::Error naming the token: no material named "mylr"; did you mean "mylar"?
+// Tokens after the name are told apart by their units, in any order; "50 mbar" and
+// "I = 173 eV" may have blanks. The name is looked up in the table first (table.h), then
+// read as a formula (formula.h); a name of several words is the table's with '_'
+// ("stainless steel"). A pressure or temperature makes a formula a gas; a table material
+// that is not a gas needs "gas" with them. Errors are ravost::Error naming the token:
+// no material named "mylr"; did you mean "mylar"?
 #pragma once
 
 #include <optional>
@@ -29,7 +33,12 @@ struct MaterialOptions {
   std::optional<physics::Phase> phase;   // replaces the table's state (formulas: solid)
 };
 
-// A material by name (the table) or formula, with options.
+// A material by name (the table) or formula, with options. Named by the table's short name
+// or by the formula as given. Table materials carry the table's I-value and NIST number
+// as reference data (MaterialSpec::referenceMeanExcitation, referenceId); the model's own
+// I-value stays the default. Gases with a pressure or temperature: rho = p M / (R T), M the
+// molar mass of the formula or molecule, the missing one of p and T from the table's
+// reference conditions (293.15 K, 101325 Pa).
 physics::Material MakeMaterial(std::string_view nameOrFormula, const MaterialOptions& options = {});
 
 // A material from text: the name or formula, then option tokens.
@@ -38,7 +47,7 @@ physics::Material ParseMaterial(std::string_view text);
 // A layer from text: as ParseMaterial plus exactly one thickness token.
 physics::Layer ParseLayer(std::string_view text);
 // The areal thickness (mg/cm^2) of `thickness` in `material`: linear thicknesses need its
-// density, atoms/cm^2 its molar mass.
+// density, atoms/cm^2 (every atom counted) the mean mass of its atoms.
 double ArealThickness(const Thickness& thickness, const physics::Material& material);
 
 }  // namespace ravost::matter

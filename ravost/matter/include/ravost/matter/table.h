@@ -1,9 +1,19 @@
 // The table of common materials: the NIST compositions and densities (elements,
 // compounds, plastics, gases, tissues, detector materials) with the short names people
-// use ("water", "air", "mylar", "kapton", "CH2", "CsI", "P10", "isobutane", "Si", "Au").
+// use ("water", "air", "mylar", "kapton", "CH2", "CsI", "P10", "isobutane", "Si", "Au"),
+// and a few detector gases and foils of our own (isobutane, P10, CF4, havar).
+//
+//   const TableMaterial* m = FindMaterial("mylar");        // or "G4_MYLAR", "Mylar"
+//   m->density;                                             // 1.4 g/cm^3
+//   for (const TableMaterial& t : Materials())              // the listing
+//     print(t.shortName, CompositionText(t), t.density, PhaseName(t.phase));
+//   SearchMaterials("iodide");                              // CsI, NaI, ...
+//   SuggestMaterials("mylr");                               // {"mylar"}
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +22,14 @@
 namespace ravost::matter {
 
 struct TableMaterial {
-  std::string_view name;      // the table's name, e.g. "G4_MYLAR"
-  std::string_view shortName; // what outputs call it, e.g. "mylar"
-  std::span<const std::string_view> aliases;  // further names it is found by
-  std::string_view formula;   // chemical formula where there is one, else empty
+  std::string_view name;      // the table's name, e.g. "G4_MYLAR" (ours: "isobutane")
+  std::string_view shortName; // what outputs call it, e.g. "mylar", "Si", "CsI"
+  // Further names it is found by, without regard to case ('-', '_' and ' ' alike).
+  std::span<const std::string_view> aliases;
+  // Formulas it is found by, exactly as written ("CsI", "CH2", an element's symbol).
+  std::span<const std::string_view> formulaAliases;
+  std::string_view formula;   // chemical formula where there is one (a gas: its molecule,
+                              // "N2"), else empty
   double density = 0;         // g/cm^3 at the reference conditions
   double meanExcitation = 0;  // eV, the table's I-value (0 where it gives none)
   physics::Phase phase = physics::Phase::Solid;
@@ -24,17 +38,31 @@ struct TableMaterial {
   double pressure = 101325;     // Pa
   int referenceId = 0;          // NIST/ICRU material number, 0 where unknown
   physics::Basis basis = physics::Basis::Atoms;
+  // Atomic masses are the standard atomic weights (u).
   std::span<const physics::Component> components;
+  // g/mol: of the formula (for a gas, of its molecule); for a gas without a formula, from
+  // its density at the reference conditions by the ideal gas law; 0 otherwise.
+  double molarMass = 0;
+  // Where the numbers come from: data::MaterialsSource() for the NIST rows, else ours.
+  std::string_view source;
 };
 
 std::span<const TableMaterial> Materials();
 
-// By its name, short name or an alias, case-insensitively; nullptr when none.
+// By its name, short name or an alias, case-insensitively, or by a formula alias spelt
+// exactly; nullptr when none.
 const TableMaterial* FindMaterial(std::string_view name);
 // Every material whose name, short name, alias or formula contains `part`
-// (case-insensitive), in table order.
+// (case-insensitive), in table order; every material for an empty `part`.
 std::vector<const TableMaterial*> SearchMaterials(std::string_view part);
-// The nearest names to a text that is none (for "did you mean" in messages).
+// The nearest names to a text that is none (for "did you mean" in messages), nearest
+// first: names a letter or two away, or that begin with the text. Empty when nothing is
+// close.
 std::vector<std::string_view> SuggestMaterials(std::string_view text, std::size_t count = 3);
+
+// For listings: the formula, or the composition by mass ("H 10.1%, C 77.6%, ...").
+std::string CompositionText(const TableMaterial& material);
+// "solid", "liquid", "gas".
+std::string_view PhaseName(physics::Phase phase);
 
 }  // namespace ravost::matter

@@ -1,0 +1,186 @@
+// The material table: the embedded records as physics values, and the look-ups.
+#include "ravost/matter/table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "ravost/data/elements.h"
+#include "ravost/data/materials.h"
+#include "ravost/matter/formula.h"
+#include "text.h"
+
+namespace ravost::matter {
+
+namespace {
+
+constexpr double kGasConstant = 8.314462618;  // J/(mol K), CODATA 2018
+
+struct Table {
+  std::vector<TableMaterial> materials;
+  std::vector<std::vector<physics::Component>> components;
+  std::unordered_map<std::string, std::size_t> names;     // normalised names and aliases
+  std::unordered_map<std::string, std::size_t> formulas;  // formula aliases as written
+};
+
+physics::Phase PhaseOf(data::MaterialState s) {
+  switch (s) {
+    case data::MaterialState::Gas: return physics::Phase::Gas;
+    case data::MaterialState::Liquid: return physics::Phase::Liquid;
+    case data::MaterialState::Solid: break;
+  }
+  return physics::Phase::Solid;
+}
+
+double FormulaMass(std::string_view formula) {
+  try {
+    return MolarMass(ParseFormula(formula));
+  } catch (const std::exception&) {
+    return 0;  // the table's own test checks that every formula reads
+  }
+}
+
+const Table& TheTable() {
+  static const Table table = [] {
+    Table t;
+    const auto records = data::MaterialRecords();
+    t.materials.reserve(records.size());
+    t.components.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const data::MaterialRecord& r = records[i];
+      std::vector<physics::Component> components;
+      for (const data::MaterialElement& e : r.elements)
+        components.push_back({e.z, data::Element(e.z)->atomicWeight, e.amount});
+      t.components.push_back(std::move(components));
+      TableMaterial m;
+      m.name = r.name;
+      m.shortName = r.shortName;
+      m.aliases = r.aliases;
+      m.formulaAliases = r.formulaAliases;
+      m.formula = r.formula;
+      m.density = r.density;
+      m.meanExcitation = r.meanExcitation;
+      m.phase = PhaseOf(r.state);
+      m.temperature = r.temperature;
+      m.pressure = r.pressure;
+      m.referenceId = r.referenceId;
+      m.basis = r.basis == data::MaterialBasis::Atoms ? physics::Basis::Atoms
+                                                      : physics::Basis::MassFraction;
+      m.components = t.components.back();
+      if (!m.formula.empty())
+        m.molarMass = FormulaMass(m.formula);
+      else if (m.phase == physics::Phase::Gas)
+        m.molarMass = m.density * 1e6 * kGasConstant * m.temperature / m.pressure;
+      m.source = r.source.empty() ? data::MaterialsSource() : r.source;
+      t.materials.push_back(m);
+      t.names.emplace(detail::Normalised(m.name), i);
+      for (std::string_view a : m.aliases) t.names.emplace(detail::Normalised(a), i);
+      for (std::string_view f : m.formulaAliases) t.formulas.emplace(std::string(f), i);
+    }
+    return t;
+  }();
+  return table;
+}
+
+bool Contains(std::string_view haystack, const std::string& needle) {
+  return detail::Normalised(haystack).find(needle) != std::string::npos;
+}
+
+// Whether `text` begins `key` or one of its '_'-separated words.
+bool BeginsWord(const std::string& key, const std::string& text) {
+  for (std::size_t i = 0; i < key.size(); ++i)
+    if ((i == 0 || key[i - 1] == '_') && key.compare(i, text.size(), text) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::span<const TableMaterial> Materials() { return TheTable().materials; }
+
+const TableMaterial* FindMaterial(std::string_view text) {
+  const Table& t = TheTable();
+  const std::string_view name = detail::Trim(text);
+  if (name.empty()) return nullptr;
+  if (const auto it = t.formulas.find(std::string(name)); it != t.formulas.end())
+    return &t.materials[it->second];
+  if (const auto it = t.names.find(detail::Normalised(name)); it != t.names.end())
+    return &t.materials[it->second];
+  return nullptr;
+}
+
+std::vector<const TableMaterial*> SearchMaterials(std::string_view part) {
+  const std::string needle = detail::Normalised(detail::Trim(part));
+  std::vector<const TableMaterial*> found;
+  for (const TableMaterial& m : Materials()) {
+    bool hit = Contains(m.name, needle) || Contains(m.shortName, needle) ||
+               Contains(m.formula, needle);
+    for (std::string_view a : m.aliases) hit = hit || Contains(a, needle);
+    for (std::string_view f : m.formulaAliases) hit = hit || Contains(f, needle);
+    if (hit) found.push_back(&m);
+  }
+  return found;
+}
+
+std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size_t count) {
+  const std::string text = detail::Normalised(detail::Trim(input));
+  if (text.empty() || count == 0) return {};
+  // Scores in half steps: 0 the same but for case, 1 the beginning of a word of the name,
+  // 2 per edit.
+  const std::size_t limit = 2 * std::max<std::size_t>(1, text.size() / 4);
+  struct Candidate {
+    std::size_t score, index;
+    std::string_view shown;
+  };
+  std::vector<Candidate> candidates;
+  const auto materials = Materials();
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    const TableMaterial& m = materials[i];
+    Candidate best{limit + 1, i, {}};
+    const auto consider = [&](std::string_view key, std::string_view shown) {
+      const std::string k = detail::Normalised(key);
+      std::size_t score = 2 * detail::EditDistance(text, k);
+      if (text.size() >= 3 && score > 1 && BeginsWord(k, text)) score = 1;
+      if (score < best.score) best = {score, i, shown};
+    };
+    for (std::string_view a : m.aliases) consider(a, a);
+    for (std::string_view f : m.formulaAliases) consider(f, f);
+    if (best.score <= limit) candidates.push_back(best);
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
+  std::vector<std::string_view> out;
+  for (const Candidate& c : candidates) {
+    if (out.size() == count) break;
+    out.push_back(c.shown);
+  }
+  return out;
+}
+
+std::string CompositionText(const TableMaterial& m) {
+  if (!m.formula.empty()) return std::string(m.formula);
+  double total = 0;
+  for (const physics::Component& c : m.components)
+    total += m.basis == physics::Basis::MassFraction ? c.amount : c.amount * c.a;
+  std::string text;
+  for (const physics::Component& c : m.components) {
+    const double w = (m.basis == physics::Basis::MassFraction ? c.amount : c.amount * c.a) / total;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%s %.3g%%", text.empty() ? "" : ", ",
+                  std::string(data::Element(c.z)->symbol).c_str(), 100 * w);
+    text += buf;
+  }
+  return text;
+}
+
+std::string_view PhaseName(physics::Phase phase) {
+  switch (phase) {
+    case physics::Phase::Gas: return "gas";
+    case physics::Phase::Liquid: return "liquid";
+    case physics::Phase::Solid: break;
+  }
+  return "solid";
+}
+
+}  // namespace ravost::matter
