@@ -5,10 +5,20 @@
 //   ravost_datagen nuclides IN.csv OUT.cpp    AME2020 atomic masses
 //   ravost_datagen materials NIST.csv ADDED.csv NAMES.csv ELEMENTS.csv OUT.cpp
 //                                             the material table with our names
+//   ravost_datagen excitation IN.csv OUT.cpp  NIST mean excitation energies of the elements
+//                                             (the element rows of nist-materials.csv)
+//   ravost_datagen reference-ids IN.csv OUT.cpp  NIST/ICRU numbers of the table materials
+//   ravost_datagen stopping SET OUT.cpp SOURCE [--leave-out M:Z1-Z2]... GRID.dat DATA.dat
+//       a block file of evaluated stopping powers ("#material:ion:count" blocks on the
+//       grid of GRID.dat); --leave-out drops the blocks of ions Z1..Z2 in material M
+//   ravost_datagen stopping pstar OUT.cpp SOURCE ID=FILE...
+//       NIST PSTAR program output, one file per material with its material number
 //
-// The comment lines of the input ('#', its sources) are copied to the top of the output.
+// The comment lines of the input ('#', its sources) are copied to the top of the output;
+// the stopping tables, whose files carry none, get the SOURCE line given.
 // Any malformed row stops the build with the file name and line number.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -500,20 +510,327 @@ void Materials(const std::vector<std::string>& inputs, const std::string& out) {
   WriteFile(out, o.str());
 }
 
+// The element rows of the NIST material table (G4_H .. G4_Cf) and their I-values.
+void Excitation(const std::string& in, const std::string& out) {
+  const Csv csv = ReadCsv(in);
+  const std::size_t cx = Column(csv, "index", in), cn = Column(csv, "name", in),
+                    ci = Column(csv, "I_eV", in);
+  std::map<int, double> byZ;
+  for (std::size_t i = 0; i < csv.rows.size(); ++i) {
+    const auto& r = csv.rows[i];
+    const std::string where = in + ":" + std::to_string(csv.lines[i]);
+    // Element rows are "G4_" and a symbol of one or two letters, the first upper case.
+    const std::string& name = r[cn];
+    if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "G4_") != 0) continue;
+    const std::string symbol = name.substr(3);
+    if (!std::isupper(static_cast<unsigned char>(symbol[0])) ||
+        (symbol.size() == 2 && !std::islower(static_cast<unsigned char>(symbol[1]))))
+      continue;
+    // In the table an element's index is its Z.
+    const int z = static_cast<int>(Number(r[cx], where));
+    if (!byZ.emplace(z, Number(r[ci], where)).second) Fail(where + ": element listed twice");
+  }
+  if (byZ.size() != 98 || byZ.begin()->first != 1 || byZ.rbegin()->first != 98)
+    Fail(in + ": expected the 98 element rows G4_H .. G4_Cf");
+  std::ostringstream o;
+  o << Preamble(csv, BaseName(in), "ravost/data/stopping.h");
+  o << "namespace ravost::data::generated {\n\n";
+  o << "// eV, index z - 1\nextern const double kElementMeanExcitation[98];\n";
+  o << "const double kElementMeanExcitation[98] = {\n";
+  for (const auto& [z, v] : byZ) o << "    " << Exact(v) << ",  // Z " << z << "\n";
+  o << "};\n\n}  // namespace ravost::data::generated\n";
+  WriteFile(out, o.str());
+}
+
+void ReferenceIds(const std::string& in, const std::string& out) {
+  const Csv csv = ReadCsv(in);
+  const std::size_t cn = Column(csv, "table_name", in), ci = Column(csv, "reference_id", in);
+  std::map<std::string, int> byName;
+  for (std::size_t i = 0; i < csv.rows.size(); ++i) {
+    const auto& r = csv.rows[i];
+    const std::string where = in + ":" + std::to_string(csv.lines[i]);
+    const double id = Number(r[ci], where);
+    if (id < 1 || id != static_cast<int>(id)) Fail(where + ": not a material number");
+    if (!byName.emplace(r[cn], static_cast<int>(id)).second) Fail(where + ": listed twice");
+  }
+  std::ostringstream o;
+  o << Preamble(csv, BaseName(in), "ravost/data/stopping.h");
+  o << "#include <string_view>\n\nnamespace ravost::data::generated {\n\n";
+  o << "struct ReferenceIdRow {\n  std::string_view name;\n  int id;\n};\n\n";
+  o << "// Ordered by name.\nextern const ReferenceIdRow kReferenceIds[" << byName.size() << "];\n";
+  o << "extern const int kReferenceIdCount;\n";
+  o << "const int kReferenceIdCount = " << byName.size() << ";\n";
+  o << "const ReferenceIdRow kReferenceIds[" << byName.size() << "] = {\n";
+  for (const auto& [name, id] : byName) o << "    {" << Quote(name) << ", " << id << "},\n";
+  o << "};\n\n}  // namespace ravost::data::generated\n";
+  WriteFile(out, o.str());
+}
+
+// One table of evaluated stopping powers on its energy grid.
+struct Block {
+  int material = 0;
+  int ion = 0;
+  std::vector<std::string> electronic, nuclear, csda;  // numbers as written
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot open " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  const std::size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+// A number as written, checked; "2.120080E+002" stays as it is.
+std::string Checked(const std::string& text, const std::string& where) {
+  Number(text, where);
+  return text;
+}
+
+// A grid file: the count, then one energy a line.
+std::vector<std::string> ReadGrid(const std::string& path) {
+  std::vector<std::string> values;
+  int number = 0;
+  for (const std::string& raw : Lines(ReadText(path))) {
+    ++number;
+    const std::string line = Trim(raw);
+    if (line.empty()) continue;
+    values.push_back(Checked(line, path + ":" + std::to_string(number)));
+  }
+  if (values.empty()) Fail(path + ": empty");
+  const double count = Number(values.front(), path + ":1");
+  values.erase(values.begin());
+  if (count != static_cast<double>(values.size()))
+    Fail(path + ": the first line says " + Exact(count) + " energies, the file has " +
+         std::to_string(values.size()));
+  for (std::size_t i = 1; i < values.size(); ++i)
+    if (!(Number(values[i], path) > Number(values[i - 1], path)))
+      Fail(path + ": the energies do not increase at entry " + std::to_string(i + 1));
+  return values;
+}
+
+struct LeaveOut {
+  int material = 0, ionLo = 0, ionHi = 0;
+};
+
+std::vector<Block> ReadBlocks(const std::string& path, std::size_t gridSize,
+                              const std::vector<LeaveOut>& leaveOut, int& leftOut) {
+  std::vector<Block> blocks;
+  int number = 0;
+  std::size_t expected = 0;
+  for (const std::string& raw : Lines(ReadText(path))) {
+    ++number;
+    const std::string where = path + ":" + std::to_string(number);
+    const std::string line = Trim(raw);
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (!blocks.empty() && blocks.back().electronic.size() != expected)
+        Fail(where + ": the block before has " + std::to_string(blocks.back().electronic.size()) +
+             " values, its header says " + std::to_string(expected));
+      int m = 0, z = 0, n = 0;
+      if (std::sscanf(line.c_str(), "#%d:%d:%d", &m, &z, &n) != 3 || m < 1 || z < 1 || n < 1)
+        Fail(where + ": expected a block header #material:ion:count");
+      if (static_cast<std::size_t>(n) != gridSize)
+        Fail(where + ": the block has " + std::to_string(n) + " values, the grid " +
+             std::to_string(gridSize));
+      blocks.push_back(Block{m, z, {}, {}, {}});
+      expected = static_cast<std::size_t>(n);
+      continue;
+    }
+    if (blocks.empty()) Fail(where + ": a value before the first block header");
+    blocks.back().electronic.push_back(Checked(line, where));
+  }
+  if (!blocks.empty() && blocks.back().electronic.size() != expected)
+    Fail(path + ": the last block is short");
+  std::vector<Block> kept;
+  for (Block& b : blocks) {
+    bool drop = false;
+    for (const LeaveOut& l : leaveOut)
+      drop = drop || (b.material == l.material && b.ion >= l.ionLo && b.ion <= l.ionHi);
+    if (drop) {
+      ++leftOut;
+    } else {
+      kept.push_back(std::move(b));
+    }
+  }
+  return kept;
+}
+
+// NIST PSTAR output: "T STOP(e) STOP(n) STOP(t) RANGE(c) RANGE(p) DETOUR" rows after '#'
+// header lines.
+Block ReadPstar(int material, const std::string& path, std::vector<std::string>& grid,
+                std::vector<std::string>& header) {
+  Block b{material, 1, {}, {}, {}};
+  std::vector<std::string> energies;
+  int number = 0;
+  for (const std::string& raw : Lines(ReadText(path))) {
+    ++number;
+    const std::string where = path + ":" + std::to_string(number);
+    const std::string line = Trim(raw);
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (header.empty() && Trim(line.substr(1)).size() > 0) header.push_back(Trim(line.substr(1)));
+      continue;
+    }
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    std::string x;
+    while (fields >> x) f.push_back(x);
+    if (f.size() != 7) Fail(where + ": expected 7 columns");
+    energies.push_back(Checked(f[0], where));
+    b.electronic.push_back(Checked(f[1], where));
+    b.nuclear.push_back(Checked(f[2], where));
+    b.csda.push_back(Checked(f[4], where));
+  }
+  if (grid.empty()) grid = energies;
+  if (energies != grid) Fail(path + ": another energy grid than the first PSTAR file");
+  return b;
+}
+
+std::string Array(const std::string& name, const std::vector<std::string>& values) {
+  std::ostringstream o;
+  o << "const double " << name << "[" << values.size() << "] = {";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i % 6 == 0) o << "\n   ";
+    o << " " << values[i] << ",";
+  }
+  o << "\n};\n";
+  return o.str();
+}
+
+// argv: stopping SET OUT.cpp SOURCE ...
+int Stopping(int argc, char** argv) {
+  if (argc < 6) return 2;
+  const std::string set = argv[2], out = argv[3], source = argv[4];
+  static const std::map<std::string, std::pair<std::string, std::string>> kSets{
+      {"pstar", {"Pstar", "PstarTables"}},
+      {"astar", {"Astar", "AstarTables"}},
+      {"icru73", {"Icru73", "Icru73Tables"}},
+      {"icru73-revised", {"Icru73Revised", "Icru73RevisedTables"}}};
+  if (!kSets.count(set)) return 2;
+  const auto& [enumName, function] = kSets.at(set);
+  std::vector<Block> blocks;
+  std::vector<std::string> grid, comments, inputs;
+  int leftOut = 0;
+  if (set == "pstar") {
+    for (int i = 5; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const std::size_t eq = arg.find('=');
+      if (eq == std::string::npos) Fail("expected ID=FILE, got " + arg);
+      const int id = static_cast<int>(Number(arg.substr(0, eq), arg));
+      std::vector<std::string> header;
+      blocks.push_back(ReadPstar(id, arg.substr(eq + 1), grid, header));
+      comments.push_back("material " + std::to_string(id) + ": " + BaseName(arg.substr(eq + 1)) +
+                         (header.empty() ? "" : " (\"" + header.front() + "\")"));
+      inputs.push_back(BaseName(arg.substr(eq + 1)));
+    }
+  } else {
+    std::vector<LeaveOut> leaveOut;
+    std::vector<std::string> files;
+    for (int i = 5; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--leave-out" && i + 1 < argc) {
+        LeaveOut l;
+        if (std::sscanf(argv[++i], "%d:%d-%d", &l.material, &l.ionLo, &l.ionHi) != 3)
+          Fail("--leave-out wants MATERIAL:Z1-Z2");
+        leaveOut.push_back(l);
+        comments.push_back("left out: the blocks of ions Z " + std::to_string(l.ionLo) + ".." +
+                           std::to_string(l.ionHi) + " in material " +
+                           std::to_string(l.material));
+      } else {
+        files.push_back(arg);
+      }
+    }
+    if (files.size() != 2) Fail("stopping " + set + " wants GRID.dat DATA.dat");
+    grid = ReadGrid(files[0]);
+    blocks = ReadBlocks(files[1], grid.size(), leaveOut, leftOut);
+    inputs = {BaseName(files[0]), BaseName(files[1])};
+    if (static_cast<std::size_t>(leftOut) == 0 && !leaveOut.empty())
+      Fail(files[1] + ": --leave-out matched no block");
+  }
+  std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+    return std::make_pair(a.material, a.ion) < std::make_pair(b.material, b.ion);
+  });
+  for (std::size_t i = 1; i < blocks.size(); ++i)
+    if (blocks[i].material == blocks[i - 1].material && blocks[i].ion == blocks[i - 1].ion)
+      Fail("material " + std::to_string(blocks[i].material) + ", ion " +
+           std::to_string(blocks[i].ion) + ": listed twice");
+
+  std::ostringstream o;
+  o << "// Generated by ravost_datagen from";
+  for (const std::string& in : inputs) o << " " << in;
+  o << "; do not edit.\n// Source: " << source << "\n";
+  for (const std::string& c : comments) o << "// " << c << "\n";
+  o << "#include \"ravost/data/stopping.h\"\n\nnamespace ravost::data::generated {\n\n";
+  o << "namespace {\n\n" << Array("kEnergies", grid) << "\n";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    o << "// material " << b.material << ", ion Z " << b.ion << "\n";
+    o << Array("kElectronic" + std::to_string(i), b.electronic);
+    if (!b.nuclear.empty()) o << Array("kNuclear" + std::to_string(i), b.nuclear);
+    if (!b.csda.empty()) o << Array("kCsda" + std::to_string(i), b.csda);
+  }
+  o << "\nconst StoppingTable kTables[" << blocks.size() << "] = {\n";
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Block& b = blocks[i];
+    const std::string n = std::to_string(i);
+    o << "    {StoppingSet::" << enumName << ", " << b.material << ", " << b.ion
+      << ", kEnergies, kElectronic" << n << ", "
+      << (b.nuclear.empty() ? "{}" : "kNuclear" + n) << ", "
+      << (b.csda.empty() ? "{}" : "kCsda" + n) << "},\n";
+  }
+  o << "};\n\n}  // namespace\n\n";
+  o << "std::span<const StoppingTable> " << function << "();\n";
+  o << "std::span<const StoppingTable> " << function << "() { return kTables; }\n\n";
+  o << "}  // namespace ravost::data::generated\n";
+  WriteFile(out, o.str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "stopping") {
+    if (Stopping(argc, argv) == 0) return 0;
+    std::fprintf(stderr,
+                 "usage: ravost_datagen stopping {astar|icru73|icru73-revised} OUT.cpp SOURCE "
+                 "[--leave-out M:Z1-Z2]... GRID.dat DATA.dat\n"
+                 "       ravost_datagen stopping pstar OUT.cpp SOURCE ID=FILE...\n");
+    return 2;
+  }
   const std::map<std::string, std::function<void(const std::string&, const std::string&)>>
-      kinds{{"elements", Elements}, {"nuclides", Nuclides}};
+      kinds{{"elements", Elements},
+            {"nuclides", Nuclides},
+            {"excitation", Excitation},
+            {"reference-ids", ReferenceIds}};
   if (argc >= 3 && std::string(argv[1]) == "materials") {
     Materials(std::vector<std::string>(argv + 2, argv + argc - 1), argv[argc - 1]);
     return 0;
   }
   if (argc != 4 || !kinds.count(argv[1])) {
     std::fprintf(stderr,
-                 "usage: ravost_datagen {elements|nuclides} IN OUT.cpp\n"
+                 "usage: ravost_datagen {elements|nuclides|excitation|reference-ids} IN OUT.cpp\n"
                  "       ravost_datagen materials NIST.csv ADDED.csv NAMES.csv ELEMENTS.csv "
-                 "OUT.cpp\n");
+                 "OUT.cpp\n"
+                 "       ravost_datagen stopping ... (see the top of the source)\n");
     return 2;
   }
   kinds.at(argv[1])(argv[2], argv[3]);

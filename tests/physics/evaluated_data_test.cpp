@@ -1,0 +1,104 @@
+// The embedded evaluated stopping tables, element I-values and material numbers.
+//
+// Expected values are the numbers of the source files under data/reference/stopping
+// (sources in stopping/SOURCES.md: NIST PSTAR and ASTAR, ICRU Report 73 and its 2009
+// erratum) and of data/reference/nist-materials.csv and nist-material-ids.csv.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string_view>
+
+#include "ravost/data/stopping.h"
+
+namespace ravost::data {
+namespace {
+
+TEST(EvaluatedData, EverySetHasItsTablesOnIncreasingGridsOfPositiveValues) {
+  struct Expect {
+    StoppingSet set;
+    std::size_t tables, energies;
+  };
+  // ICRU 73: 56 materials times 16 ions, less the eight argon blocks Z = 11..18.
+  for (const Expect& e : {Expect{StoppingSet::Pstar, 12, 132}, Expect{StoppingSet::Astar, 74, 122},
+                          Expect{StoppingSet::Icru73, 56 * 16 - 8, 53},
+                          Expect{StoppingSet::Icru73Revised, 36, 53}}) {
+    const auto tables = StoppingTables(e.set);
+    EXPECT_EQ(tables.size(), e.tables) << StoppingSetName(e.set);
+    for (const StoppingTable& t : tables) {
+      ASSERT_EQ(t.energies.size(), e.energies);
+      ASSERT_EQ(t.electronic.size(), e.energies);
+      EXPECT_EQ(t.set, e.set);
+      for (std::size_t i = 0; i < t.energies.size(); ++i) {
+        if (i > 0) {
+          EXPECT_GT(t.energies[i], t.energies[i - 1]);
+        }
+        EXPECT_TRUE(std::isfinite(t.electronic[i]) && t.electronic[i] > 0)
+            << StoppingSetName(e.set) << " material " << t.materialId << " ion " << t.ionZ;
+      }
+      const bool pstar = e.set == StoppingSet::Pstar;
+      EXPECT_EQ(t.nuclear.size(), pstar ? e.energies : 0);
+      EXPECT_EQ(t.csdaRange.size(), pstar ? e.energies : 0);
+    }
+    EXPECT_FALSE(StoppingSource(e.set).empty());
+  }
+}
+
+TEST(EvaluatedData, SpotValuesOfTheSourceFiles) {
+  struct Spot {
+    StoppingSet set;
+    int material, ion;
+    double energy;    // MeV/u
+    double expected;  // MeV cm^2/g
+  };
+  const Spot spots[] = {
+      {StoppingSet::Pstar, 276, 1, 10.0, 45.64},     // Water Liquid.txt
+      {StoppingSet::Pstar, 13, 1, 0.001, 92.38},     // Aluminum.txt, first row
+      {StoppingSet::Astar, 13, 2, 0.25, 1224.54},    // ASTAR.dat, Al, 1 MeV alpha
+      {StoppingSet::Astar, 79, 2, 0.25, 388.653},    // ASTAR.dat, Au, 1 MeV alpha
+      {StoppingSet::Icru73, 104, 6, 1.0, 6138},      // ICRU73.dat, C in air
+      {StoppingSet::Icru73, 79, 18, 100, 1192},      // ICRU73.dat, Ar in gold
+      {StoppingSet::Icru73, 18, 10, 10, 3068},       // ICRU73.dat, Ne in argon (kept)
+      {StoppingSet::Icru73Revised, 276, 6, 1.0, 6884},  // ICRU73_NEW.dat, C in water
+  };
+  for (const Spot& s : spots) {
+    const StoppingTable* t = FindStoppingTable(s.set, s.material, s.ion);
+    ASSERT_NE(t, nullptr) << StoppingSetName(s.set) << " " << s.material << " " << s.ion;
+    std::size_t i = 0;
+    while (i < t->energies.size() && t->energies[i] != s.energy) ++i;
+    ASSERT_LT(i, t->energies.size()) << s.energy;
+    EXPECT_DOUBLE_EQ(t->electronic[i], s.expected) << StoppingSetName(s.set) << " " << s.material;
+  }
+  // Water Liquid.txt at 10 MeV: nuclear 2.603e-2 MeV cm^2/g, CSDA range 0.1230 g/cm^2.
+  const StoppingTable* water = FindStoppingTable(StoppingSet::Pstar, 276, 1);
+  EXPECT_DOUBLE_EQ(water->nuclear[77], 2.603e-2);
+  EXPECT_DOUBLE_EQ(water->csdaRange[77], 0.1230);
+  EXPECT_DOUBLE_EQ(water->energies[77], 10.0);
+}
+
+TEST(EvaluatedData, TheShiftedArgonBlocksAreLeftOutAndNothingElse) {
+  for (int z = 3; z <= 18; ++z) {
+    EXPECT_EQ(FindStoppingTable(StoppingSet::Icru73, 18, z) != nullptr, z <= 10) << z;
+    EXPECT_NE(FindStoppingTable(StoppingSet::Icru73, 13, z), nullptr) << z;
+  }
+  EXPECT_EQ(FindStoppingTable(StoppingSet::Pstar, 276, 2), nullptr);
+  EXPECT_EQ(FindStoppingTable(StoppingSet::Astar, 28, 2), nullptr);  // no nickel in ASTAR
+}
+
+TEST(EvaluatedData, ElementMeanExcitationEnergiesAndMaterialNumbers) {
+  EXPECT_EQ(ElementMeanExcitation(1), 19.2);
+  EXPECT_EQ(ElementMeanExcitation(6), 81);
+  EXPECT_EQ(ElementMeanExcitation(79), 790);
+  EXPECT_EQ(ElementMeanExcitation(98), 966);
+  EXPECT_EQ(ElementMeanExcitation(0), 0);
+  EXPECT_EQ(ElementMeanExcitation(99), 0);
+  const std::pair<std::string_view, int> ids[] = {
+      {"G4_WATER", 276},   {"G4_AIR", 104},       {"G4_MYLAR", 222},
+      {"G4_POLYETHYLENE", 221}, {"G4_GRAPHITE", 906}, {"G4_Al", 13},
+      {"G4_Au", 79},       {"G4_KAPTON", 179},    {"G4_GLUTAMINE", 173},
+      {"G4_XYLENE", 278},  {"G4_WATER_VAPOR", 277}, {"G4_1,2-DICHLOROBENZENE", 146},
+      {"G4_lAr", 0},       {"G4_KEVLAR", 0},      {"water", 0}};
+  for (const auto& [name, id] : ids) EXPECT_EQ(ReferenceMaterialId(name), id) << name;
+}
+
+}  // namespace
+}  // namespace ravost::data
