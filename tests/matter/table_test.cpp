@@ -59,6 +59,8 @@ TEST(Table, StatesDensitiesAndReferenceData) {
       {"mylar", physics::Phase::Solid, 1.4, 78.7, 222},
       {"Si", physics::Phase::Solid, 2.33, 173, 14},
       {"N", physics::Phase::Gas, 1.16520e-3, 82, 7},
+      {"kapton", physics::Phase::Solid, 1.42, 79.6, 179},
+      {"graphite", physics::Phase::Solid, 2.21, 81, 906},
       {"isobutane", physics::Phase::Gas, 0.00241628, 0, 0},
       {"P10", physics::Phase::Gas, 0.00156139, 0, 0},
       {"havar", physics::Phase::Solid, 8.3, 0, 0},

@@ -9,6 +9,7 @@
 
 #include "ravost/data/elements.h"
 #include "ravost/data/materials.h"
+#include "ravost/data/stopping.h"
 #include "ravost/matter/formula.h"
 #include "text.h"
 
@@ -65,7 +66,8 @@ const Table& TheTable() {
       m.phase = PhaseOf(r.state);
       m.temperature = r.temperature;
       m.pressure = r.pressure;
-      m.referenceId = r.referenceId;
+      // The NIST/ICRU number from the names file, else from the NIST numbering.
+      m.referenceId = r.referenceId != 0 ? r.referenceId : data::ReferenceMaterialId(r.name);
       m.basis = r.basis == data::MaterialBasis::Atoms ? physics::Basis::Atoms
                                                       : physics::Basis::MassFraction;
       m.components = t.components.back();
