@@ -1,8 +1,13 @@
 // ravost: ranges, stopping powers and energy losses of ions in a stack of absorbers.
+#include <string>
+
 #include "platform/launcher.h"
+#include "ravost/cli/cli.h"
 #include "ravost/shell.h"
 
 int main(int argc, char** argv) {
+  // With a command it calculates and prints; without one it is the interactive program.
+  if (argc > 1 && ravost::cli::IsCommand(argv[1])) return ravost::cli::Run(argc, argv);
   pc::ProgramInfo info;
   info.name = "ravost";
   info.version = NT_VERSION;
@@ -31,6 +36,7 @@ int main(int argc, char** argv) {
       "Key files (--keys): a line end is Enter; named keys in angle brackets, e.g.\n"
       "<Esc> <Left> <Right> <Alt-M> <Ctrl-Q>; \"<<\" types \"<\".\n"
       "Exit status: 0 when Esc ends the program; 3 when a headless run's keys ran out\n"
-      "while it waited for one; 2 for a bad command line or key file.\n";
+      "while it waited for one; 2 for a bad command line or key file.\n"
+      "\n" + std::string(ravost::cli::CommandSummary());
   return pc::Launch(argc, argv, info, [](pc::Machine& m) { return ravost::StartUp(m); });
 }

@@ -1,0 +1,364 @@
+#include "batch_cases.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <simdjson.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "common/output_file.h"
+#include "ravost/cli/calc.h"
+#include "ravost/matter/units.h"
+#include "ravost/output/json.h"
+#include "ravost/output/tab_format.h"
+#include "ravost/output/writer.h"
+
+namespace ravost::cli {
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+// A case that cannot be computed: the message goes into the error record.
+struct CaseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr std::size_t kCacheLimit = 4096;  // entries per cache and thread before it is cleared
+
+// Values of one thread, found again by their text.
+template <class T>
+class Cache {
+ public:
+  template <class Make>
+  const T& Get(std::string_view key, Make make) {
+    auto it = map_.find(std::string(key));
+    if (it != map_.end()) return it->second;
+    if (map_.size() >= kCacheLimit) map_.clear();
+    return map_.emplace(std::string(key), make()).first->second;
+  }
+
+ private:
+  std::unordered_map<std::string, T> map_;
+};
+
+std::string_view Text(dom::element v, std::string_view field) {
+  std::string_view s;
+  if (v.get_string().get(s) != simdjson::SUCCESS)
+    throw CaseError("\"" + std::string(field) + "\" is not a text");
+  return s;
+}
+
+// An energy: a text with its unit, or a number of MeV (total).
+matter::Energy EnergyValue(dom::element v, std::string_view field) {
+  if (v.is_number()) {
+    double d = 0;
+    if (v.get_double().get(d) != simdjson::SUCCESS) throw CaseError("\"" + std::string(field) + "\" is not a number");
+    return {d, false};
+  }
+  if (!v.is_string())
+    throw CaseError("\"" + std::string(field) + "\" is neither an energy text (\"10MeV/u\") nor a number of MeV");
+  try {
+    return matter::ParseEnergy(Text(v, field));
+  } catch (const Error& e) {
+    throw CaseError("\"" + std::string(field) + "\": " + e.what());
+  }
+}
+
+double NumberValue(dom::element v, std::string_view field) {
+  double d = 0;
+  if (v.get_double().get(d) != simdjson::SUCCESS) throw CaseError("\"" + std::string(field) + "\" is not a number");
+  return d;
+}
+
+// The fields of a case, as read.
+struct Case {
+  std::string_view command;
+  std::string_view ion;
+  std::string_view material;
+  std::string_view grid;
+  std::string_view unit;
+  std::string_view text;
+  std::string_view label;
+  std::vector<matter::Energy> energies;
+  std::vector<std::string_view> layers;
+  std::optional<matter::Energy> residual, loss;
+  std::optional<double> omega;
+  std::string_view model;
+  std::int64_t in = 1;
+  bool total = false;
+  std::string id;  // the raw JSON of "id", echoed back
+};
+
+class CaseHandler {
+ public:
+  bool operator()(std::string_view line, std::uint64_t number, std::string& out) {
+    const std::size_t start = out.size();
+    out += "{\"line\":";
+    out += std::to_string(number);
+    Case c;
+    try {
+      Read(line, c);
+      if (!c.id.empty()) {
+        out += ",\"id\":";
+        out += c.id;
+      }
+      Compute(c, out);
+      return true;
+    } catch (const std::exception& e) {
+      // Whatever was written for this case gives way to the error record.
+      out.resize(start);
+      out += "{\"line\":";
+      out += std::to_string(number);
+      if (!c.id.empty()) {
+        out += ",\"id\":";
+        out += c.id;
+      }
+      out += ",\"ok\":false,\"error\":";
+      output::AppendJsonString(out, e.what());
+      out += '}';
+      return false;
+    }
+  }
+
+ private:
+  void Read(std::string_view line, Case& c) {
+    if (line.find_first_not_of(" \t") == std::string_view::npos) throw CaseError("empty line");
+    buffer_.assign(line);
+    buffer_.resize(line.size() + simdjson::SIMDJSON_PADDING, ' ');
+    dom::element doc;
+    if (const auto err = parser_.parse(buffer_.data(), line.size(), false).get(doc); err != simdjson::SUCCESS)
+      throw CaseError(std::string("not JSON: ") + simdjson::error_message(err));
+    dom::object object;
+    if (doc.get_object().get(object) != simdjson::SUCCESS) throw CaseError("not a JSON object");
+    for (const dom::key_value_pair field : object) ReadField(field.key, field.value, c);
+    if (c.command.empty())
+      throw CaseError("no \"command\" (range, stopping, table, stack, thickness, incident, punch, materials)");
+  }
+
+  void ReadField(std::string_view key, dom::element v, Case& c) {
+    if (key == "command") c.command = Text(v, key);
+    else if (key == "ion") c.ion = Text(v, key);
+    else if (key == "material") c.material = Text(v, key);
+    else if (key == "grid") c.grid = Text(v, key);
+    else if (key == "unit") c.unit = Text(v, key);
+    else if (key == "text") c.text = Text(v, key);
+    else if (key == "label") c.label = Text(v, key);
+    else if (key == "model") c.model = Text(v, key);
+    else if (key == "energy") c.energies.push_back(EnergyValue(v, key));
+    else if (key == "energies") {
+      dom::array a;
+      if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"energies\" is not an array");
+      for (dom::element e : a) c.energies.push_back(EnergyValue(e, "energies"));
+    } else if (key == "layers") {
+      dom::array a;
+      if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"layers\" is not an array of texts");
+      for (dom::element e : a) c.layers.push_back(Text(e, "layers"));
+    } else if (key == "residual") c.residual = EnergyValue(v, key);
+    else if (key == "loss") c.loss = EnergyValue(v, key);
+    else if (key == "omega") c.omega = NumberValue(v, key);
+    else if (key == "in") {
+      if (v.get_int64().get(c.in) != simdjson::SUCCESS) throw CaseError("\"in\" is not a whole number");
+    } else if (key == "total") {
+      if (v.get_bool().get(c.total) != simdjson::SUCCESS) throw CaseError("\"total\" is not true or false");
+    } else if (key == "id") {
+      c.id = simdjson::minify(v);
+    } else {
+      throw CaseError("unknown field \"" + std::string(key) + "\"");
+    }
+  }
+
+  const physics::Ion& IonOf(const Case& c) {
+    if (c.ion.empty()) throw CaseError("no \"ion\"");
+    return ions_.Get(c.ion, [&] { return physics::Ion::Parse(c.ion); });
+  }
+
+  const GivenMaterial& MaterialOf(const Case& c) {
+    if (c.material.empty()) throw CaseError("no \"material\"");
+    return materials_.Get(c.material, [&] { return MakeGivenMaterial(c.material); });
+  }
+
+  std::vector<GivenLayer> LayersOf(const Case& c) {
+    if (c.layers.empty()) throw CaseError("no \"layers\"");
+    std::vector<GivenLayer> layers;
+    layers.reserve(c.layers.size());
+    for (std::string_view t : c.layers) layers.push_back(layers_.Get(t, [&] { return MakeGivenLayer(t); }));
+    return layers;
+  }
+
+  double Total(const matter::Energy& e, const physics::Ion& ion) { return matter::TotalEnergy(e, ion.a()); }
+
+  void Compute(const Case& c, std::string& out) {
+    const physics::Conditions conditions(c.omega.value_or(250.0),
+                                         c.model.empty() ? physics::Model::Fit : physics::ParseModel(c.model));
+    output::Table t;
+    const std::string_view cmd = c.command;
+    if (cmd == "materials") {
+      t = MaterialsTable(c.text);
+    } else if (cmd == "range" || cmd == "stopping" || cmd == "table") {
+      const physics::Ion& ion = IonOf(c);
+      const GivenMaterial& m = MaterialOf(c);
+      std::vector<double> energies;
+      for (const matter::Energy& e : c.energies) energies.push_back(matter::EnergyPerNucleon(e, ion.a()));
+      if (!c.grid.empty())
+        for (double e : ParseGrid(c.grid)) energies.push_back(c.total ? e / ion.a() : e);
+      if (cmd == "table") {
+        if (!c.unit.empty() && c.unit != "mg/cm2" && c.unit != "um")
+          throw CaseError("\"unit\" is not mg/cm2 or um");
+        if (energies.empty())
+          for (float e : tab::Grid()) energies.push_back(e);
+        t = TabTable(ion, m, energies, c.unit == "um", conditions);
+      } else {
+        if (energies.empty()) throw CaseError("no \"energy\", \"energies\" or \"grid\"");
+        t = RangeTable(ion, m, energies, conditions);
+      }
+    } else if (cmd == "thickness") {
+      const physics::Ion& ion = IonOf(c);
+      if (c.energies.size() != 1 || !c.residual) throw CaseError("thickness needs one \"energy\" and \"residual\"");
+      t = ThicknessTable(ion, MaterialOf(c), Total(c.energies[0], ion), Total(*c.residual, ion), conditions);
+    } else if (cmd == "stack" || cmd == "incident" || cmd == "punch") {
+      const physics::Ion& ion = IonOf(c);
+      const std::vector<GivenLayer> layers = LayersOf(c);
+      if (cmd == "stack") {
+        if (c.energies.empty()) throw CaseError("no \"energy\"");
+        std::vector<double> energies;
+        for (const matter::Energy& e : c.energies) energies.push_back(Total(e, ion));
+        t = StackTable(ion, layers, energies, conditions);
+      } else if (cmd == "punch") {
+        t = PunchTable(ion, layers, conditions);
+      } else if (c.residual) {
+        if (c.loss) throw CaseError("give \"residual\" or \"loss\", not both");
+        t = IncidentForResidualTable(ion, layers, Total(*c.residual, ion), conditions);
+      } else if (c.loss) {
+        if (c.in < 1 || static_cast<std::size_t>(c.in) > layers.size())
+          throw CaseError("\"in\": there is no layer " + std::to_string(c.in));
+        t = IncidentForLossTable(ion, layers, static_cast<std::size_t>(c.in - 1), Total(*c.loss, ion), conditions);
+      } else {
+        throw CaseError("incident needs \"residual\" or \"loss\"");
+      }
+    } else {
+      throw CaseError("unknown command \"" + std::string(cmd) +
+                      "\" (range, stopping, table, stack, thickness, incident, punch, materials)");
+    }
+    out += ",\"ok\":true,\"rows\":[";
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      if (r) out += ',';
+      out += output::RowJson(t, r);
+    }
+    out += "]}";
+  }
+
+  dom::parser parser_;
+  std::string buffer_;
+  Cache<physics::Ion> ions_;
+  Cache<GivenMaterial> materials_;
+  Cache<GivenLayer> layers_;
+};
+
+}  // namespace
+
+batch::Handler MakeCaseHandler() {
+  auto handler = std::make_shared<CaseHandler>();
+  return [handler](std::string_view line, std::uint64_t number, std::string& out) {
+    return (*handler)(line, number, out);
+  };
+}
+
+std::string BatchHelp() {
+  return "A case is a JSON object on one line, with \"command\" and the command's arguments:\n"
+         "  {\"command\":\"range\",\"ion\":\"12C\",\"material\":\"mylar\",\"energies\":[\"10MeV/u\",\"100MeV/u\"]}\n"
+         "  {\"command\":\"range\",\"ion\":\"p\",\"material\":\"Si\",\"grid\":\"0.1:1000:log40\"}\n"
+         "  {\"command\":\"table\",\"ion\":\"He-4\",\"material\":\"H2O\",\"unit\":\"um\"}\n"
+         "  {\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"120MeV\",\"layers\":[\"mylar 2um\",\"Si 300um\"]}\n"
+         "  {\"command\":\"thickness\",\"ion\":\"12C\",\"material\":\"Al\",\"energy\":\"120MeV\",\"residual\":\"60MeV\"}\n"
+         "  {\"command\":\"incident\",\"ion\":\"4He\",\"layers\":[\"Si 20um\"],\"loss\":\"3MeV\",\"in\":1}\n"
+         "  {\"command\":\"punch\",\"ion\":\"p\",\"layers\":[\"Si 300um\"]}\n"
+         "  {\"command\":\"materials\",\"text\":\"butane\"}\n"
+         "Energies are texts with units, or numbers of MeV (total). Optional: \"omega\" (eV), \"model\",\n"
+         "\"total\" (grid in MeV), \"id\" (any JSON value, echoed back).\n"
+         "Each input line gives one output line, in input order:\n"
+         "  {\"line\":1,\"ok\":true,\"rows\":[{...},...]}  the command's rows, with its column names\n"
+         "  {\"line\":2,\"ok\":false,\"error\":\"...\"}     a case that cannot be computed, and why\n"
+         "Exit status: 0 all cases done, 1 some failed, 2 a bad command line or unreadable input.\n"
+         "Example:\n  ravost batch cases.jsonl -o results.jsonl\n"
+         "  parallel --pipe --keep-order -N 100000 ravost batch < cases.jsonl > results.jsonl\n";
+}
+
+int RunBatchCommand(const BatchOptions& options) {
+  int fd = STDIN_FILENO;
+  if (options.input != "-") {
+    fd = ::open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::cerr << "ravost batch: cannot read " << options.input << ": " << std::strerror(errno) << "\n";
+      return 2;
+    }
+  }
+  std::unique_ptr<outfile::OutputFile> file;
+  if (options.output != "-") {
+    std::string error;
+    file = outfile::OutputFile::Open(options.output, error);
+    if (!file) {
+      std::cerr << "ravost batch: " << error << "\n";
+      if (fd != STDIN_FILENO) ::close(fd);
+      return 2;
+    }
+  }
+  std::string pending;  // output gathered into large writes
+  auto flush = [&]() -> bool {
+    if (pending.empty()) return true;
+    bool ok = true;
+    if (file) {
+      ok = file->Write(pending);
+    } else {
+      std::size_t done = 0;
+      while (done < pending.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, pending.data() + done, pending.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ok = false;
+          break;
+        }
+        done += static_cast<std::size_t>(n);
+      }
+    }
+    pending.clear();
+    return ok;
+  };
+  batch::Options run;
+  run.threads = options.threads;
+  run.progress = !options.noProgress && isatty(STDERR_FILENO);
+  const batch::Stats stats = batch::Run(
+      fd,
+      [&](std::string_view bytes) {
+        pending += bytes;
+        return pending.size() < (1 << 20) || flush();
+      },
+      [] { return MakeCaseHandler(); }, run);
+  bool written = !stats.writeError && flush();
+  if (fd != STDIN_FILENO) ::close(fd);
+  if (stats.readError) {
+    std::cerr << "ravost batch: cannot read " << (options.input == "-" ? "standard input" : options.input) << ": "
+              << stats.error << "\n";
+    if (file) file->Abandon();
+    return 2;
+  }
+  if (file) written = written && file->Commit();
+  if (!written) {
+    std::cerr << "ravost batch: " << (file ? file->Error() : "cannot write to standard output") << "\n";
+    return 1;
+  }
+  if (stats.failed > 0) {
+    std::cerr << "ravost batch: " << stats.failed << " of " << stats.lines << " cases failed (see their error records)\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace ravost::cli

@@ -1,0 +1,406 @@
+// The ravost commands: arguments to values, one calculation, one output.
+#include "ravost/cli/cli.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch_cases.h"
+#include "common/output_file.h"
+#include "ravost/cli/calc.h"
+#include "ravost/matter/material_text.h"
+#include "ravost/matter/units.h"
+#include "ravost/output/tab_format.h"
+#include "ravost/output/writer.h"
+
+namespace ravost::cli {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoAnswer = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kCommands[] = {"range", "stopping", "table",     "stack", "thickness",
+                                     "incident", "punch", "materials", "batch"};
+
+// A bad argument: reported as "ravost COMMAND: message", exit status 2.
+struct Usage : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What every calculating command takes.
+struct Common {
+  std::string model = "fit";
+  double omega = 250;
+  std::string format;
+  std::string output = "-";
+
+  physics::Conditions Conditions() const { return physics::Conditions(omega, physics::ParseModel(model)); }
+};
+
+void AddCommon(CLI::App* cmd, Common& c, bool withFormat = true) {
+  cmd->add_option("--model", c.model, "Stopping model: fit (the interactive program's) or evaluated")
+      ->type_name("fit|evaluated")
+      ->capture_default_str();
+  cmd->add_option("--omega", c.omega, "Cut-off of the restricted energy loss REL, eV")
+      ->type_name("EV")
+      ->capture_default_str();
+  if (withFormat)
+    cmd->add_option("-f,--format", c.format,
+                    "Output format (default: text on a terminal, else csv; with -o, from the file's extension)")
+        ->type_name(std::string(output::FormatNames()));
+  cmd->add_option("-o,--output", c.output, "Write to FILE instead of standard output (put in place when complete)")
+      ->type_name("FILE");
+}
+
+output::Format ChooseFormat(const Common& c) {
+  if (!c.format.empty()) {
+    try {
+      return output::ParseFormat(c.format);
+    } catch (const std::invalid_argument& e) {
+      throw Usage(std::string("--format: ") + e.what());
+    }
+  }
+  if (c.output != "-") {
+    const std::size_t dot = c.output.rfind('.');
+    if (dot != std::string::npos) {
+      const std::string ext = c.output.substr(dot + 1);
+      for (output::Format f : {output::Format::Csv, output::Format::Tsv, output::Format::Json, output::Format::Jsonl,
+                               output::Format::Tab})
+        if (ext == output::FormatName(f)) return f;
+    }
+    return output::Format::Text;
+  }
+  return isatty(STDOUT_FILENO) ? output::Format::Text : output::Format::Csv;
+}
+
+// Writes the whole output to standard output or, through a temporary name, to the file.
+bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
+  if (path == "-") {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = std::string("cannot write to standard output: ") + std::strerror(errno);
+        return false;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  return outfile::WriteWholeFile(path, bytes, error);
+}
+
+physics::Ion ParseIon(const std::string& text) {
+  try {
+    return physics::Ion::Parse(text);
+  } catch (const Error& e) {
+    throw Usage(std::string("ion: ") + e.what());
+  }
+}
+
+std::vector<GivenLayer> ParseLayers(const std::vector<std::string>& texts) {
+  std::vector<GivenLayer> layers;
+  for (const std::string& t : texts) {
+    try {
+      layers.push_back(MakeGivenLayer(t));
+    } catch (const Error& e) {
+      throw Usage("--layer \"" + t + "\": " + e.what());
+    }
+  }
+  return layers;
+}
+
+matter::Energy ParseEnergyArgument(const std::string& text, std::string_view what) {
+  try {
+    return matter::ParseEnergy(text);
+  } catch (const Error& e) {
+    throw Usage(std::string(what) + ": " + e.what());
+  }
+}
+
+std::vector<double> GridArguments(const std::vector<std::string>& grids, std::string_view option) {
+  std::vector<double> energies;
+  for (const std::string& g : grids) {
+    try {
+      const std::vector<double> part = ParseGrid(g);
+      energies.insert(energies.end(), part.begin(), part.end());
+    } catch (const Error& e) {
+      throw Usage(std::string(option) + ": " + e.what());
+    }
+  }
+  return energies;
+}
+
+struct Outcome {
+  output::Table table;
+  output::Meta meta;
+};
+
+int Finish(const Outcome& o, const Common& c, std::string_view command) {
+  const output::Format format = ChooseFormat(c);
+  std::string bytes;
+  try {
+    bytes = output::Render(o.table, o.meta, format);
+  } catch (const std::invalid_argument& e) {
+    throw Usage(std::string("--format ") + std::string(output::FormatName(format)) + ": " + e.what());
+  }
+  std::string error;
+  if (!Emit(c.output, bytes, error)) {
+    std::cerr << "ravost " << command << ": " << error << "\n";
+    return kExitNoAnswer;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+bool IsCommand(std::string_view word) {
+  for (const char* c : kCommands)
+    if (word == c) return true;
+  return false;
+}
+
+const char* CommandSummary() {
+  return "Commands (ravost COMMAND --help for each):\n"
+         "  range, stopping  R, S and REL of an ion in a material at energies or on a grid\n"
+         "  table            a range table; --format tab writes the interactive program's .tab file\n"
+         "  stack            the traverse of layers: entry energy, loss, exit energy, or the stop\n"
+         "  thickness        the degrader thickness for a wanted residual energy\n"
+         "  incident         the incident energy from a residual energy or a loss (both roots)\n"
+         "  punch            the punch-through energy of a stack\n"
+         "  materials        list or search the material table\n"
+         "  batch            JSON Lines of cases in, JSON Lines of results out, on all cores\n";
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"ravost: range, stopping power and restricted energy loss of ions in matter", "ravost"};
+  app.set_version_flag("--version", std::string("ravost ") + NT_VERSION);
+  app.require_subcommand(1, 1);
+  app.footer(CommandSummary());
+
+  Common common;
+  std::string ionText, materialText;
+  std::vector<std::string> energyTexts, grids, layerTexts;
+  bool total = false;
+
+  // range and stopping: the same table.
+  std::vector<CLI::App*> rangeLike;
+  for (const char* name : {"range", "stopping"}) {
+    CLI::App* cmd = app.add_subcommand(name, "Range R, stopping power S and REL of an ion in a material");
+    cmd->add_option("ion", ionText, "The ion: 12C, C-12, p, d, t, alpha, 238U")->required();
+    cmd->add_option("material", materialText,
+                    "The material: a name (mylar, Si, water), a formula (H2O), with options (\"CH2 0.93g/cm3\")")
+        ->required();
+    cmd->add_option("energies", energyTexts, "Energies with units: 10MeV/u, 120MeV, 2GeV");
+    cmd->add_option("-e,--energies", grids,
+                    "An energy grid FROM:TO:logCOUNT or FROM:TO:STEP, in MeV/u (MeV with --total); repeatable")
+        ->type_name("GRID");
+    cmd->add_flag("--total", total, "The grid's energies are total kinetic energies (MeV), not per nucleon");
+    AddCommon(cmd, common);
+    cmd->footer(std::string("Example:\n  ravost ") + name +
+                " 12C mylar 10MeV/u 100MeV/u\n  ravost " + name + " p Si --energies 0.1:1000:log40 --format csv");
+    rangeLike.push_back(cmd);
+  }
+
+  CLI::App* table = app.add_subcommand("table", "A range table: R, S and REL over an energy grid");
+  std::string unit = "mg/cm2", label;
+  table->add_option("ion", ionText, "The ion")->required();
+  table->add_option("material", materialText, "The material")->required();
+  table->add_option("-e,--energies", grids, "An energy grid in MeV/u (default: the 48 energies 0.25 ... 1627.25)")
+      ->type_name("GRID");
+  table->add_option("--unit", unit, "Unit of the ranges")->type_name("mg/cm2|um")->capture_default_str();
+  table->add_option("--label", label,
+                    "Material label in the .tab title (default: the interactive program's, e.g. 2-H;1-O;Solid)")
+      ->type_name("TEXT");
+  AddCommon(table, common);
+  table->footer(
+      "The interactive program's .tab file, byte for byte:\n  ravost table He-4 H2O --format tab -o He-4.tab\n"
+      "Example:\n  ravost table 12C mylar --unit um");
+
+  CLI::App* stack = app.add_subcommand("stack", "The traverse of an ion through layers");
+  stack->add_option("ion", ionText, "The ion")->required();
+  stack->add_option("energies", energyTexts, "Incident energies with units: 120MeV, 10MeV/u")->required();
+  stack->add_option("-l,--layer", layerTexts, "A layer: material and thickness (\"mylar 2um\"); repeatable, in order")
+      ->required()
+      ->type_name("TEXT");
+  AddCommon(stack, common);
+  stack->footer(
+      "Example:\n  ravost stack 12C 10MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si 300um\"");
+
+  CLI::App* thickness = app.add_subcommand("thickness", "The degrader thickness for a wanted residual energy");
+  std::string residualText;
+  thickness->add_option("ion", ionText, "The ion")->required();
+  thickness->add_option("material", materialText, "The degrader's material")->required();
+  thickness->add_option("energy", energyTexts, "The incident energy with its unit")->required()->expected(1);
+  thickness->add_option("residual", residualText, "The wanted residual energy with its unit")->required();
+  AddCommon(thickness, common);
+  thickness->footer("Example:\n  ravost thickness 12C Al 120MeV 60MeV");
+
+  CLI::App* incident = app.add_subcommand("incident", "The incident energy from a residual energy or a loss");
+  std::string lossText;
+  std::size_t measured = 1;
+  incident->add_option("ion", ionText, "The ion")->required();
+  incident->add_option("-l,--layer", layerTexts, "A layer, in order; repeatable")->required()->type_name("TEXT");
+  auto* residualOpt =
+      incident->add_option("--residual", residualText, "The energy measured behind the last layer")->type_name("ENERGY");
+  auto* lossOpt = incident->add_option("--loss", lossText, "The energy lost in layer N (a ΔE detector)")->type_name("ENERGY");
+  incident->add_option("--in", measured, "The layer of --loss, counted from 1")->type_name("N")->capture_default_str();
+  residualOpt->excludes(lossOpt);
+  AddCommon(incident, common);
+  incident->footer(
+      "Examples:\n  ravost incident 4He --layer \"Si 20um\" --loss 3MeV\n"
+      "  ravost incident 12C --layer \"mylar 2um\" --layer \"Si 300um\" --residual 40MeV");
+
+  CLI::App* punch = app.add_subcommand("punch", "The punch-through energy of a stack");
+  punch->add_option("ion", ionText, "The ion")->required();
+  punch->add_option("-l,--layer", layerTexts, "A layer, in order; repeatable")->required()->type_name("TEXT");
+  AddCommon(punch, common);
+  punch->footer("Example:\n  ravost punch p --layer \"Si 300um\" --layer \"Si 1mm\"");
+
+  CLI::App* materials = app.add_subcommand("materials", "List or search the material table");
+  std::string part;
+  materials->add_option("text", part, "Show only the materials whose names or formula contain TEXT");
+  AddCommon(materials, common);
+  materials->footer("Example:\n  ravost materials butane");
+
+  CLI::App* batch = app.add_subcommand("batch", "JSON Lines of cases in, JSON Lines of results out, in input order");
+  BatchOptions batchOptions;
+  batch->add_option("input", batchOptions.input, "The cases, one JSON object a line (- for standard input)")
+      ->capture_default_str();
+  batch->add_option("-o,--output", batchOptions.output, "Write the results to FILE (put in place when complete)")
+      ->type_name("FILE");
+  batch->add_option("-j,--threads", batchOptions.threads, "Threads (default: all cores)")->type_name("N");
+  batch->add_flag("--no-progress", batchOptions.noProgress, "No progress bar even on a terminal");
+  batch->footer(BatchHelp());
+
+  std::string commandName = argc > 1 ? argv[1] : "";
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "ravost " << commandName << ": " << e.what() << " (ravost " << commandName << " --help)\n";
+    return kExitUsage;
+  }
+
+  try {
+    if (batch->parsed()) return RunBatchCommand(batchOptions);
+
+    Outcome o;
+    if (materials->parsed()) {
+      o.table = MaterialsTable(part);
+      o.meta = MakeMeta("materials", physics::Conditions(common.omega, physics::ParseModel(common.model)));
+      o.meta.model.reset();
+      o.meta.omega.reset();
+      if (!part.empty()) o.meta.Add("search", part);
+      return Finish(o, common, commandName);
+    }
+
+    const physics::Conditions conditions = [&] {
+      try {
+        return common.Conditions();
+      } catch (const Error& e) {
+        throw Usage(e.what());
+      }
+    }();
+    const physics::Ion ion = ParseIon(ionText);
+    o.meta = MakeMeta(commandName, conditions);
+    o.meta.ion = ion.name();
+
+    auto material = [&]() {
+      try {
+        return MakeGivenMaterial(materialText);
+      } catch (const Error& e) {
+        throw Usage("material \"" + materialText + "\": " + e.what());
+      }
+    };
+
+    if (rangeLike[0]->parsed() || rangeLike[1]->parsed() || table->parsed()) {
+      const GivenMaterial m = material();
+      std::vector<double> energies;
+      for (const std::string& t : energyTexts)
+        energies.push_back(matter::EnergyPerNucleon(ParseEnergyArgument(t, "energy"), ion.a()));
+      std::vector<double> grid = GridArguments(grids, "--energies");
+      if (total)
+        for (double& e : grid) e /= ion.a();
+      energies.insert(energies.end(), grid.begin(), grid.end());
+      o.meta.title = ion.name() + " in " + m.material.name();
+      o.meta.materials.push_back(Describe(m));
+      if (table->parsed()) {
+        if (unit != "mg/cm2" && unit != "um") throw Usage("--unit: \"" + unit + "\" is not mg/cm2 or um");
+        if (energies.empty())
+          for (float e : tab::Grid()) energies.push_back(e);
+        o.table = TabTable(ion, m, energies, unit == "um", conditions);
+        o.meta.ion = ProgramIonName(ion);
+        o.meta.Add("label", label.empty() ? ProgramLabel(m.material) : label);
+      } else {
+        if (energies.empty()) throw Usage("no energy: give energies (10MeV/u) or --energies GRID");
+        o.table = RangeTable(ion, m, energies, conditions);
+      }
+      return Finish(o, common, commandName);
+    }
+
+    if (thickness->parsed()) {
+      const GivenMaterial m = material();
+      const double e = matter::TotalEnergy(ParseEnergyArgument(energyTexts.at(0), "energy"), ion.a());
+      const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "residual"), ion.a());
+      o.meta.title = ion.name() + " through " + m.material.name();
+      o.meta.materials.push_back(Describe(m));
+      o.table = ThicknessTable(ion, m, e, r, conditions);
+      return Finish(o, common, commandName);
+    }
+
+    const std::vector<GivenLayer> layers = ParseLayers(layerTexts);
+    DescribeLayers(o.meta, layers);
+    std::string through;
+    for (const GivenLayer& l : layers) through += (through.empty() ? "" : " | ") + l.text;
+    o.meta.title = ion.name() + " through " + through;
+    if (stack->parsed()) {
+      std::vector<double> energies;
+      for (const std::string& t : energyTexts)
+        energies.push_back(matter::TotalEnergy(ParseEnergyArgument(t, "energy"), ion.a()));
+      o.table = StackTable(ion, layers, energies, conditions);
+    } else if (incident->parsed()) {
+      if (!residualOpt->count() && !lossOpt->count()) throw Usage("give --residual ENERGY or --loss ENERGY");
+      if (residualOpt->count()) {
+        const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "--residual"), ion.a());
+        o.table = IncidentForResidualTable(ion, layers, r, conditions);
+      } else {
+        if (measured < 1 || measured > layers.size())
+          throw Usage("--in " + std::to_string(measured) + ": there are " + std::to_string(layers.size()) +
+                      " layers");
+        const double loss = matter::TotalEnergy(ParseEnergyArgument(lossText, "--loss"), ion.a());
+        o.table = IncidentForLossTable(ion, layers, measured - 1, loss, conditions);
+      }
+    } else if (punch->parsed()) {
+      o.table = PunchTable(ion, layers, conditions);
+    }
+    return Finish(o, common, commandName);
+  } catch (const Usage& e) {
+    std::cerr << "ravost " << commandName << ": " << e.what() << "\n";
+    return kExitUsage;
+  } catch (const NoAnswer& e) {
+    std::cerr << "ravost " << commandName << ": no answer: " << e.what() << "\n";
+    return kExitNoAnswer;
+  } catch (const Error& e) {
+    std::cerr << "ravost " << commandName << ": " << e.what() << "\n";
+    return kExitUsage;
+  }
+}
+
+}  // namespace ravost::cli
