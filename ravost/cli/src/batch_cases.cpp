@@ -193,6 +193,25 @@ class CaseHandler {
     return layers;
   }
 
+  // The stack prepared for the ion and conditions, found again by the case's texts.
+  const physics::PreparedStack& StackOf(const Case& c, const physics::Ion& ion, const physics::Conditions& conditions) {
+    key_.clear();
+    key_ += c.ion;
+    key_ += '\n';
+    key_ += c.model;
+    key_ += '\n';
+    output::AppendShortest(key_, conditions.omega());
+    for (std::string_view l : c.layers) {
+      key_ += '\n';
+      key_ += l;
+    }
+    return stacks_.Get(key_, [&] {
+      std::vector<physics::Layer> plain;
+      for (const GivenLayer& l : LayersOf(c)) plain.push_back(l.layer);
+      return physics::PreparedStack(ion, plain, conditions);
+    });
+  }
+
   double Total(const matter::Energy& e, const physics::Ion& ion) { return matter::TotalEnergy(e, ion.a()); }
 
   void Compute(const Case& c, std::string& out) {
@@ -225,18 +244,18 @@ class CaseHandler {
       t = ThicknessTable(ion, MaterialOf(c), Total(c.energies[0], ion), Total(*c.residual, ion), conditions);
     } else if (cmd == "stack" || cmd == "incident" || cmd == "punch") {
       const physics::Ion& ion = IonOf(c);
-      const std::vector<GivenLayer> layers = LayersOf(c);
       if (cmd == "stack") {
         if (c.energies.empty()) throw CaseError("no \"energy\"");
         std::vector<double> energies;
         for (const matter::Energy& e : c.energies) energies.push_back(Total(e, ion));
-        t = StackTable(ion, layers, energies, conditions);
+        t = StackTable(StackOf(c, ion, conditions), energies);
       } else if (cmd == "punch") {
-        t = PunchTable(ion, layers, conditions);
+        t = PunchTable(ion, LayersOf(c), conditions);
       } else if (c.residual) {
         if (c.loss) throw CaseError("give \"residual\" or \"loss\", not both");
-        t = IncidentForResidualTable(ion, layers, Total(*c.residual, ion), conditions);
+        t = IncidentForResidualTable(ion, LayersOf(c), Total(*c.residual, ion), conditions);
       } else if (c.loss) {
+        const std::vector<GivenLayer> layers = LayersOf(c);
         if (c.in < 1 || static_cast<std::size_t>(c.in) > layers.size())
           throw CaseError("\"in\": there is no layer " + std::to_string(c.in));
         t = IncidentForLossTable(ion, layers, static_cast<std::size_t>(c.in - 1), Total(*c.loss, ion), conditions);
@@ -250,7 +269,7 @@ class CaseHandler {
     out += ",\"ok\":true,\"rows\":[";
     for (std::size_t r = 0; r < t.size(); ++r) {
       if (r) out += ',';
-      out += output::RowJson(t, r);
+      output::AppendRowJson(out, t, r);
     }
     out += "]}";
   }
@@ -260,6 +279,8 @@ class CaseHandler {
   Cache<physics::Ion> ions_;
   Cache<GivenMaterial> materials_;
   Cache<GivenLayer> layers_;
+  Cache<physics::PreparedStack> stacks_;
+  std::string key_;
 };
 
 }  // namespace

@@ -163,14 +163,20 @@ Table StackTable(const physics::Ion& ion, const std::vector<GivenLayer>& layers,
                  const physics::Conditions& conditions) {
   std::vector<physics::Layer> plain;
   for (const GivenLayer& l : layers) plain.push_back(l.layer);
-  const physics::PreparedStack stack(ion, plain, conditions);
-  Table t{{"E0", "MeV"},   {"layer", ""},    {"material", ""}, {"thickness", "mg/cm2"},    {"entry", "MeV"},
-          {"loss", "MeV"}, {"exit", "MeV"}, {"stopped", ""},  {"stop_depth", "mg/cm2"}};
+  return StackTable(physics::PreparedStack(ion, plain, conditions), energies);
+}
+
+Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies) {
+  static const auto kColumns = std::make_shared<const Table::Columns>(std::vector<Column>{
+      {"E0", "MeV"}, {"layer", ""}, {"material", ""}, {"thickness", "mg/cm2"}, {"entry", "MeV"},
+      {"loss", "MeV"}, {"exit", "MeV"}, {"stopped", ""}, {"stop_depth", "mg/cm2"}});
+  Table t(kColumns);
+  t.Reserve(energies.size() * stack.size());
   for (double e0 : energies) {
     const physics::Traversal tr = stack.Traverse(e0);
     for (std::size_t i = 0; i < tr.layers.size(); ++i) {
       const physics::LayerPassage& p = tr.layers[i];
-      t.Add({e0, static_cast<std::int64_t>(i + 1), layers[i].layer.material.name(), layers[i].layer.thickness,
+      t.Add({e0, static_cast<std::int64_t>(i + 1), stack.calculator(i).material().name(), stack.thickness(i),
              p.entryEnergy, p.loss, p.exitEnergy, p.stopped, p.stopped ? Value(p.stopDepth) : Value()});
     }
   }

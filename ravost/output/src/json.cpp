@@ -1,5 +1,6 @@
 #include "ravost/output/json.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <cmath>
@@ -45,12 +46,19 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
+    // The plain run up to the next byte that needs care, in one append.
+    std::size_t plain = i;
+    while (plain < text.size()) {
+      const auto c = static_cast<unsigned char>(text[plain]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++plain;
     }
+    if (plain > i) {
+      out.append(text.data() + i, plain - i);
+      i = plain;
+      if (i == text.size()) break;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
       case '"': out += "\\\""; ++i; continue;
       case '\\': out += "\\\\"; ++i; continue;
@@ -77,7 +85,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 void AppendShortest(std::string& out, double value) {
-  fmt::format_to(std::back_inserter(out), "{}", value);
+  char buffer[32];
+  const char* end = fmt::format_to(buffer, FMT_COMPILE("{}"), value);
+  out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void AppendJsonNumber(std::string& out, double value) {
@@ -93,7 +103,11 @@ void AppendJsonValue(std::string& out, const Value& value) {
     std::string& out;
     void operator()(std::monostate) const { out += "null"; }
     void operator()(bool b) const { out += b ? "true" : "false"; }
-    void operator()(std::int64_t i) const { fmt::format_to(std::back_inserter(out), "{}", i); }
+    void operator()(std::int64_t i) const {
+      char buffer[24];
+      const char* end = fmt::format_to(buffer, FMT_COMPILE("{}"), i);
+      out.append(buffer, static_cast<std::size_t>(end - buffer));
+    }
     void operator()(double d) const { AppendJsonNumber(out, d); }
     void operator()(const std::string& s) const { AppendJsonString(out, s); }
   };

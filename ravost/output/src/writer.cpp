@@ -317,16 +317,21 @@ std::string MetaJson(const Table& table, const Meta& meta) {
   return out;
 }
 
-std::string RowJson(const Table& table, std::size_t row) {
-  std::string out = "{";
-  const auto& cols = table.columns();
+void AppendRowJson(std::string& out, const Table& table, std::size_t row) {
+  out += '{';
+  const auto& keys = table.jsonKeys();
   const auto& cells = table.rows().at(row);
-  for (std::size_t c = 0; c < cols.size(); ++c) {
+  for (std::size_t c = 0; c < keys.size(); ++c) {
     if (c) out += ',';
-    AppendKey(out, cols[c].name);
+    out += keys[c];
     AppendJsonValue(out, cells[c]);
   }
   out += '}';
+}
+
+std::string RowJson(const Table& table, std::size_t row) {
+  std::string out;
+  AppendRowJson(out, table, row);
   return out;
 }
 

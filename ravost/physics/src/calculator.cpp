@@ -54,6 +54,14 @@ StoppingValues Calculator::Unchecked(double e) const {
   return {r, s, rel};
 }
 
+StoppingValues Calculator::RangeAndStopping(double e) const {
+  if (evaluated_) return e > 0 ? detail::EvaluatedAt(*evaluated_, e) : StoppingValues{};
+  float r = 0, s = 0, rel = 0;
+  const detail::FitConditions cond{fitLnOmega_, false, 1.0};
+  detail::Evaluate<detail::Want::RangeAndStopping>(ion_.fit(), fit_, cond, e, r, s, rel);
+  return {r, s, 0};
+}
+
 double Calculator::UncheckedRange(double e) const {
   if (evaluated_) return e > 0 ? detail::EvaluatedRange(*evaluated_, e) : 0.0;
   float r = 0, s = 0, rel = 0;
@@ -85,7 +93,10 @@ namespace {
 // The total energy in [lo, hi] whose range is `target`, given range(lo) <= target <=
 // range(hi): Newton's method on the range with the stopping power as the derivative
 // (dR/dE = 1/S), falling back to bisection whenever a step leaves the bracket or does
-// not halve the miss.
+// not halve the miss. The range-fit model gives its ranges in single precision: once the
+// miss is within two units in the last place of a float, no energy gives a range nearer
+// the target, and the Newton step from there (on the smooth relation the float rounds)
+// is the answer; going on would only hunt for the edge of the rounding step.
 template <class RangeAndStopping>
 double InvertRange(const RangeAndStopping& at, double target, double lo, double hi) {
   double e = hi;
@@ -100,6 +111,10 @@ double InvertRange(const RangeAndStopping& at, double target, double lo, double 
       lo = e;
     }
     double next = e - miss * v.stopping;
+    const auto single = static_cast<float>(v.range);
+    if (static_cast<double>(single) == v.range && next > lo && next < hi &&
+        std::fabs(miss) <= 2.0 * (static_cast<double>(std::nextafter(single, INFINITY)) - single))
+      return next;
     if (!(next > lo && next < hi) || std::fabs(miss) > 0.5 * lastMiss) next = 0.5 * (lo + hi);
     lastMiss = std::fabs(miss);
     if (hi - lo <= 4e-16 * hi || next == e) return next;
@@ -121,11 +136,7 @@ double Calculator::EnergyForRange(double range) const {
     throw Error("the range " + Number(range) + " mg/cm2 in " + material_.name() +
                 " is beyond the model's reach (" + Number(rTop) + " mg/cm2 at " + Number(top) +
                 " MeV/u)");
-  auto at = [&](double energy) {
-    StoppingValues v = Unchecked(energy / a);
-    return v;
-  };
-  return InvertRange(at, range, 0.0, top * a);
+  return InvertRange([&](double energy) { return RangeAndStopping(energy / a); }, range, 0.0, top * a);
 }
 
 double Calculator::EnergyBehind(double energy, double thickness) const {
@@ -139,8 +150,7 @@ double Calculator::EnergyBehind(double energy, double thickness) const {
   if (thickness == 0) return energy;
   const double r0 = UncheckedRange(energy / a);
   if (thickness >= r0) return 0;  // stops inside
-  auto at = [&](double e) { return Unchecked(e / a); };
-  return InvertRange(at, r0 - thickness, 0.0, energy);
+  return InvertRange([&](double e) { return RangeAndStopping(e / a); }, r0 - thickness, 0.0, energy);
 }
 
 StoppingValues Stopping(const Ion& ion, const Material& material, double energyPerNucleon,

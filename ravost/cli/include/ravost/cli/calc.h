@@ -64,6 +64,8 @@ std::string ProgramLabel(const physics::Material& material);
 // (straggling) can be added to the returned table.
 output::Table StackTable(const physics::Ion& ion, const std::vector<GivenLayer>& layers,
                          const std::vector<double>& energies, const physics::Conditions& conditions);
+// The same on a stack prepared once for many cases.
+output::Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies);
 
 // The thickness of `material` that takes the ion from `energy` to `residual` MeV.
 output::Table ThicknessTable(const physics::Ion& ion, const GivenMaterial& material, double energy,

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,10 +35,23 @@ struct Column {
 class Table {
  public:
   Table() = default;
-  explicit Table(std::vector<Column> columns) : columns_(std::move(columns)) {}
-  Table(std::initializer_list<Column> columns) : columns_(columns) {}
+  // The columns with what the writers need of them once: each name as a JSON key.
+  struct Columns {
+    explicit Columns(std::vector<Column> columns);
+    std::vector<Column> list;
+    std::vector<std::string> jsonKeys;  // "\"name\":"
+  };
 
-  const std::vector<Column>& columns() const { return columns_; }
+  explicit Table(std::vector<Column> columns) : columns_(std::make_shared<const Columns>(std::move(columns))) {}
+  Table(std::initializer_list<Column> columns) : Table(std::vector<Column>(columns)) {}
+  // Columns shared by many tables of the same shape (the batch runner makes one table a
+  // case); a column added later is this table's own.
+  explicit Table(std::shared_ptr<const Columns> columns) : columns_(std::move(columns)) {}
+
+  const std::vector<Column>& columns() const { return columns_->list; }
+  const std::vector<std::string>& jsonKeys() const { return columns_->jsonKeys; }
+  // Room for `rows` rows.
+  void Reserve(std::size_t rows) { rows_.reserve(rows); }
   const std::vector<std::vector<Value>>& rows() const { return rows_; }
   std::size_t size() const { return rows_.size(); }
 
@@ -51,7 +65,7 @@ class Table {
   Value& At(std::size_t row, std::string_view name);
 
  private:
-  std::vector<Column> columns_;
+  std::shared_ptr<const Columns> columns_ = std::make_shared<const Columns>(std::vector<Column>{});
   std::vector<std::vector<Value>> rows_;
 };
 

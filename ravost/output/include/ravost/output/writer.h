@@ -42,5 +42,6 @@ std::string ProvenanceComment(const Table& table, const Meta& meta);
 std::string MetaJson(const Table& table, const Meta& meta);
 // One row as a compact JSON object keyed by the column names.
 std::string RowJson(const Table& table, std::size_t row);
+void AppendRowJson(std::string& out, const Table& table, std::size_t row);
 
 }  // namespace ravost::output

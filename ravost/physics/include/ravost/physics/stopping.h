@@ -59,6 +59,8 @@ class Calculator {
 
  private:
   StoppingValues Unchecked(double energyPerNucleon) const;
+  // Range and stopping power only (rel 0), for the inversions.
+  StoppingValues RangeAndStopping(double energyPerNucleon) const;
   double UncheckedRange(double energyPerNucleon) const;
   void CheckEnergy(double energyPerNucleon) const;
 
