@@ -231,7 +231,7 @@ Table MaterialsTable(std::string_view part) {
   auto add = [&t](const matter::TableMaterial& m) {
     std::string aliases;
     for (std::string_view a : m.aliases) {
-      if (a.empty()) continue;
+      if (a.empty() || a == m.shortName) continue;
       if (!aliases.empty()) aliases += ' ';
       aliases += a;
     }
