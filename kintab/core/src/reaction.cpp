@@ -276,10 +276,7 @@ TwoBody::TwoBody(const Reaction& reaction, double beamEnergy, Mechanics mechanic
     cm_.cmMomentum = ratio_.M3 * ratio_.V31;
     cm_.betaCm = ratio_.VCM;
     cm_.gammaCm = 1;
-    cm_.ejectileTwoBranches = ratio_.K3 > 1;
-    cm_.maxEjectileAngle = ratio_.TETMAX;
-    cm_.recoilTwoBranches = ratio_.K4 > 1;
-    cm_.maxRecoilAngle = ratio_.K4 > 1 ? std::asin(1 / ratio_.K4) * 180 / PI : 180;
+    SetBranches(ratio_.K3, ratio_.K4, ratio_.TETMAX, std::asin(1 / ratio_.K4) * 180 / PI);
   } else {
     const double m1 = r.m1, m2 = r.m2, m3 = r.m3, m4 = r.m4;
     const double s = (m1 + m2) * (m1 + m2) + 2 * m2 * beamEnergy;
@@ -299,13 +296,11 @@ TwoBody::TwoBody(const Reaction& reaction, double beamEnergy, Mechanics mechanic
     cm_.residualCmEnergy = pSquared / (std::sqrt(pSquared + m4 * m4) + m4);
     cm_.betaCm = p1_ / eTotal_;
     cm_.gammaCm = eTotal_ / sqrtS;
+    // g = beta_cm / beta* of each product; above 1 it has a maximum angle, sin = 1 / g'
+    // with g' = m gamma beta / p*.
     const double gammaBeta = p1_ / sqrtS;
-    cm_.ejectileTwoBranches = cm_.cmMomentum < m3 * gammaBeta;
-    cm_.maxEjectileAngle =
-        cm_.ejectileTwoBranches ? std::asin(cm_.cmMomentum / (m3 * gammaBeta)) / kDegree : 180;
-    cm_.recoilTwoBranches = cm_.cmMomentum < m4 * gammaBeta;
-    cm_.maxRecoilAngle =
-        cm_.recoilTwoBranches ? std::asin(cm_.cmMomentum / (m4 * gammaBeta)) / kDegree : 180;
+    const double g3 = m3 * gammaBeta / cm_.cmMomentum, g4 = m4 * gammaBeta / cm_.cmMomentum;
+    SetBranches(g3, g4, std::asin(1 / g3) / kDegree, std::asin(1 / g4) / kDegree);
   }
   for (double v : {cm_.totalEnergy, cm_.outgoingCmEnergy, cm_.ejectileCmEnergy,
                    cm_.residualCmEnergy, cm_.cmMomentum, cm_.betaCm, cm_.gammaCm,
@@ -313,6 +308,20 @@ TwoBody::TwoBody(const Reaction& reaction, double beamEnergy, Mechanics mechanic
     if (!std::isfinite(v))
       throw Error("the beam energy " + Num(beamEnergy) +
                   " MeV is too large: the kinematics overflows double precision");
+}
+
+void TwoBody::SetBranches(double ejectileRatio, double recoilRatio, double ejectileMax,
+                          double recoilMax) {
+  // A ratio within rounding of 1 (elastic scattering of equal masses) is 1: the product
+  // has one energy per angle, up to 90 degrees, not a second branch of rounding noise.
+  constexpr double kUnity = 1e-9;
+  const auto set = [](double ratio, double max, bool& two, double& angle) {
+    const bool unity = std::fabs(ratio - 1) <= kUnity;
+    two = ratio > 1 && !unity;
+    angle = unity ? 90 : two ? max : 180;
+  };
+  set(ejectileRatio, ejectileMax, cm_.ejectileTwoBranches, cm_.maxEjectileAngle);
+  set(recoilRatio, recoilMax, cm_.recoilTwoBranches, cm_.maxRecoilAngle);
 }
 
 KinematicPoint TwoBody::Classical(double angle, int sgn) const {
@@ -324,7 +333,7 @@ KinematicPoint TwoBody::Classical(double angle, int sgn) const {
   p.ejectileEnergy = row->E3;
   p.cmAngle = row->TET31;
   p.recoilAngle = row->TET4;
-  p.recoilEnergy = row->E4;
+  p.recoilEnergy = std::max(0.0, row->E4);  // rounding below 0 when E3 takes it all
   // dOmega_cm / dOmega_lab = v3^2 / (v31 |v3 - VCM cos theta|).
   const double v3 = std::sqrt(2 * row->E3 / ratio_.M3);
   const double theta = angle * PI / 180;
@@ -347,7 +356,7 @@ KinematicPoint TwoBody::FromCm(double cmAngleRad) const {
   k.ejectileEnergy = t3;
   k.cmAngle = cmAngleRad / kDegree;
   k.recoilAngle = std::atan2(px, p1_ - pz) / kDegree;
-  k.recoilEnergy = beamEnergy_ + reaction_.Q() - t3;
+  k.recoilEnergy = std::max(0.0, beamEnergy_ + reaction_.Q() - t3);
   // dOmega_cm / dOmega_lab = p3^2 sqrt(s) / (p* |E_tot p3 - p1 E3 cos(theta)|), with
   // cos(theta) = pz / p3.
   const double p3Squared = px * px + pz * pz;
@@ -357,7 +366,8 @@ KinematicPoint TwoBody::FromCm(double cmAngleRad) const {
                (p * std::fabs(eTotal_ * p3Squared - p1_ * e3 * pz));
   // Of the two momenta that energy conservation allows at one lab angle, the smaller has
   // E_tot p3 < p1 E3 cos(theta): beyond the c.m. angle of the maximum lab angle.
-  k.branch = eTotal_ * p3Squared - p1_ * e3 * pz < 0 ? Branch::Low : Branch::High;
+  k.branch = cm_.ejectileTwoBranches && eTotal_ * p3Squared - p1_ * e3 * pz < 0 ? Branch::Low
+                                                                                : Branch::High;
   return k;
 }
 
@@ -369,9 +379,12 @@ std::vector<KinematicPoint> TwoBody::AtAngle(double angle) const {
     p.ejectileAngle = angle;
     out.push_back(p);
   };
+  // Equal masses elastically: the ejectile stops at 90 degrees, no solution there.
+  const bool unity = !cm_.ejectileTwoBranches && cm_.maxEjectileAngle == 90;
+  if (angle > cm_.maxEjectileAngle || (unity && angle == 90)) return out;
   if (mechanics_ == Mechanics::Classical) {
     keep(Classical(angle, +1));
-    if (ratio_.K3 > 1) keep(Classical(angle, -1));
+    if (cm_.ejectileTwoBranches) keep(Classical(angle, -1));
     return out;
   }
   // The c.m. angles whose lab angle is theta: tan(theta) = sin(t*) / (gamma (cos(t*) + g)),
@@ -396,6 +409,9 @@ std::vector<KinematicPoint> TwoBody::AtAngle(double angle) const {
   std::sort(out.begin(), out.end(), [](const KinematicPoint& a, const KinematicPoint& b) {
     return a.ejectileEnergy > b.ejectileEnergy;
   });
+  if (!cm_.ejectileTwoBranches && out.size() > 1) out.resize(1);
+  for (KinematicPoint& p : out)
+    if (!cm_.ejectileTwoBranches) p.branch = Branch::High;
   return out;
 }
 
@@ -403,8 +419,10 @@ KinematicPoint TwoBody::AtCmAngle(double cmAngle) const {
   CheckAngle(cmAngle);
   if (mechanics_ == Mechanics::Relativistic) return FromCm(cmAngle * kDegree);
   // Classical: the lab velocity is the c.m. velocity plus the ejectile's velocity in the
-  // c.m., with the tables' pi.
-  const double t = cmAngle * PI / 180;
+  // c.m., in the tables' angles: degrees times PI / 180, and beyond a right angle the
+  // c.m. angle reflected with PI (PI - a), so that the tables' rows are met exactly.
+  double t = cmAngle * PI / 180;
+  if (t > PI / 2) t += std::numbers::pi - PI;
   const double vz = ratio_.VCM + ratio_.V31 * std::cos(t), vx = ratio_.V31 * std::sin(t);
   KinematicPoint p;
   p.cmAngle = cmAngle;
@@ -412,11 +430,11 @@ KinematicPoint TwoBody::AtCmAngle(double cmAngle) const {
   p.ejectileEnergy = ratio_.M3 * (vx * vx + vz * vz) / 2;
   const double wz = ratio_.VCM - ratio_.V41 * std::cos(t), wx = ratio_.V41 * std::sin(t);
   p.recoilAngle = std::atan2(wx, wz) * 180 / PI;
-  p.recoilEnergy = beamEnergy_ + ratio_.Q - p.ejectileEnergy;
+  p.recoilEnergy = std::max(0.0, beamEnergy_ + ratio_.Q - p.ejectileEnergy);
   const double v3 = std::hypot(vx, vz);
   const double along = v3 - ratio_.VCM * vz / v3;  // v3 - VCM cos(theta)
   p.jacobian = v3 * v3 / (ratio_.V31 * std::fabs(along));
-  p.branch = ratio_.K3 > 1 && along < 0 ? Branch::Low : Branch::High;
+  p.branch = cm_.ejectileTwoBranches && along < 0 ? Branch::Low : Branch::High;
   return p;
 }
 

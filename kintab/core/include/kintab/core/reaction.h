@@ -168,6 +168,7 @@ class TwoBody {
   std::vector<KinematicPoint> Sweep(const std::vector<double>& ejectileAngles) const;
 
  private:
+  void SetBranches(double ejectileRatio, double recoilRatio, double ejectileMax, double recoilMax);
   KinematicPoint Classical(double angle, int sgn) const;
   KinematicPoint FromCm(double cmAngleRad) const;
 
