@@ -3,6 +3,8 @@
 // independent calculation gives (data/reference.py wrote the expected files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -238,6 +240,124 @@ TEST(CommandLine, HelpAndVersion) {
   const Result version = RunKintab(dir, "", {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("kintab ") + NT_VERSION + "\n");
+}
+
+// ---- kintab reaction and kintab ratios ----------------------------------------------
+
+std::string WithoutCarriageReturns(std::string s) {
+  std::erase(s, '\r');
+  return s;
+}
+
+// The numbers of one CSV column (after the "#" lines and the header).
+std::vector<double> CsvColumn(const std::string& csv, const std::string& name) {
+  std::istringstream in(csv);
+  std::vector<std::string> header;
+  std::vector<double> values;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream cellStream(line);
+    for (std::string cell; std::getline(cellStream, cell, ',');) cells.push_back(cell);
+    if (header.empty()) {
+      header = cells;
+      continue;
+    }
+    for (std::size_t i = 0; i < header.size() && i < cells.size(); ++i)
+      if (header[i] == name) values.push_back(std::stod(cells[i]));
+  }
+  return values;
+}
+
+TEST(Commands, RatiosWritesTheDialoguesBlocks) {
+  // Two ratios, one with two sweeps (K3 > 1) and a form feed, the systematics for TKER.
+  Workdir dir;
+  const Result dialogue = RunKintab(dir, "2 100 12 197 1 85 209 15\n30\n0.0609\nP");
+  ASSERT_EQ(dialogue.status, 0) << dialogue.err;
+  const Result ratios = RunKintab(dir, "", {"ratios", "--e1", "100", "--m1", "12", "--m2", "197", "--prq", "1",
+                                            "--z", "85", "--a", "209", "--ratio", "30", "--ratio",
+                                            "0.0609", "--step", "15"});
+  ASSERT_EQ(ratios.status, 0) << ratios.err;
+  EXPECT_EQ(ratios.out, WithoutCarriageReturns(ReadFile(dir.File("kintab.prn"))));
+  EXPECT_NE(ratios.out.find('\f'), std::string::npos);
+  // The same rows as a table: one per row of the blocks.
+  const Result csv = RunKintab(dir, "", {"ratios", "--e1", "100", "--m1", "12", "--m2", "197", "--prq", "1",
+                                         "--z", "85", "--a", "209", "--ratio", "30", "--ratio", "0.0609",
+                                         "--step", "15", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::size_t rows = 0;
+  std::istringstream lines(ratios.out);
+  for (std::string line; std::getline(lines, line);)
+    rows += line.size() >= 44 && line[0] != ':' && line[20] == ':' && line[43] == ':';
+  EXPECT_GT(rows, 15u);
+  EXPECT_EQ(CsvColumn(csv.out, "E3").size(), rows);
+}
+
+TEST(Commands, ExitStatusAndMessages) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"reaction", "12C(d,p)14C", "--energy", "15MeV"}, 2, "does not conserve charge"},
+      {{"reaction", "12C(d,p)", "--energy", "15 parsec"}, 2, "\"parsec\" is not an energy unit"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "--angles", "0:200:10"}, 2, "outside 0..180"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "--format", "tab"}, 2, "not a format of kintab"},
+      {{"reaction", "9Be(p,d)8Be", "--energy", "20MeV"}, 2, "8Be is unbound"},
+      {{"reaction", "12C(d,p)"}, 2, "--energy is required"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "--measured-energy", "12"}, 2, "needs --angle"},
+      {{"reaction", "7Li(p,n)", "--energy", "1.8MeV"}, 3,
+       "below the threshold of 7Li(p,n)7Be: the reaction needs more than 1.8805"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "-o", "/nonexistent/x.csv"}, 4, "/nonexistent"},
+      {{"ratios", "--e1", "100", "--m1", "12", "--m2", "197", "--prq", "-1", "--ratio", "1"}, 2, "needs --qgg"},
+      {{"ratios", "--e1", "100", "--m1", "-12", "--m2", "197", "--prq", "0", "--ratio", "1"}, 3,
+       "M1 = -12 is not allowed"},
+  };
+  Workdir dir;
+  for (const Case& c : cases) {
+    const Result r = RunKintab(dir, "", c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 2 && r.err.find("Run with") != std::string::npos ? 2 : 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+TEST(Commands, TheMissingMassGivesBackTheExcitation) {
+  Workdir dir;
+  const Result table = RunKintab(dir, "", {"reaction", "12C(d,p)13C", "--energy", "15MeV", "--excitation",
+                                           "3.089MeV", "--angles", "30", "--format", "csv"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  const std::vector<double> e3 = CsvColumn(table.out, "E3");
+  ASSERT_EQ(e3.size(), 1u);
+  char energy[64];
+  std::snprintf(energy, sizeof energy, "%.17gMeV", e3[0]);
+  const Result mm = RunKintab(dir, "", {"reaction", "12C(d,p)", "--energy", "15MeV", "--measured-energy",
+                                        energy, "--angle", "30", "--format", "csv"});
+  ASSERT_EQ(mm.status, 0) << mm.err;
+  ASSERT_EQ(CsvColumn(mm.out, "Ex4").size(), 1u);
+  EXPECT_NEAR(CsvColumn(mm.out, "Ex4")[0], 3.089, 1e-9);
+}
+
+TEST(Commands, HelpTellsEveryOption) {
+  Workdir dir;
+  const Result top = RunKintab(dir, "", {"--help"});
+  EXPECT_EQ(top.status, 0);
+  for (const char* text : {"reaction", "ratios", "kintab COMMAND --help"})
+    EXPECT_NE(top.out.find(text), std::string::npos) << text;
+  const Result reaction = RunKintab(dir, "", {"reaction", "--help"});
+  EXPECT_EQ(reaction.status, 0);
+  for (const char* text : {"REACTION", "--projectile", "--target", "--ejectile", "--residual", "--energy",
+                           "--excitation", "--ejectile-excitation", "--q", "--angles", "--classical",
+                           "--allow-unbound", "--measured-energy", "--angle", "--format", "--output",
+                           "Examples", "Exit codes"})
+    EXPECT_NE(reaction.out.find(text), std::string::npos) << text;
+  const Result ratios = RunKintab(dir, "", {"ratios", "--help"});
+  EXPECT_EQ(ratios.status, 0);
+  for (const char* text : {"--e1", "--m1", "--m2", "--prq", "--z", "--a", "--qgg", "--ratio", "--step",
+                           "blocks", "Examples", "Exit codes"})
+    EXPECT_NE(ratios.out.find(text), std::string::npos) << text;
 }
 
 }  // namespace

@@ -344,7 +344,9 @@ KinematicPoint TwoBody::Classical(double angle, int sgn) const {
 KinematicPoint TwoBody::FromCm(double cmAngleRad) const {
   const double m3 = reaction_.m3;
   const double p = cm_.cmMomentum, beta = cm_.betaCm, gamma = cm_.gammaCm;
-  const double c = std::cos(cmAngleRad), sn = std::sin(cmAngleRad);
+  // Straight forward and straight back exactly, not by the rounding of sin(pi).
+  const bool axial = cmAngleRad == 0 || cmAngleRad == std::numbers::pi;
+  const double c = std::cos(cmAngleRad), sn = axial ? 0 : std::sin(cmAngleRad);
   const double px = p * sn;                                 // MeV/c, across the beam
   const double pz = gamma * (p * c + beta * ejectileCmTotal_);  // MeV/c, along it
   // (gamma - 1) E3* + T3* + gamma beta p* cos(theta*), free of cancellation.
