@@ -4,17 +4,21 @@
 #include "kintab/commands.h"
 
 #include <charconv>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "kintab/core/kinematics.h"
 #include "kintab/core/reaction.h"
 #include "kintab/output.h"
+#include "common/output_file.h"
 #include "kintab/quantities.h"
 #include "ravost/data/nuclide_name.h"
-#include "ravost/output/file.h"
 #include "ravost/output/writer.h"
 
 namespace kintab {
@@ -28,14 +32,24 @@ std::string Num(double value, int digits = 6) {
   return buf;
 }
 
-// Writes the rendered output; false after reporting.
+// Writes the whole output to standard output ("-") or, put in place only when complete,
+// to the file; the exit status.
 int Emit(const std::string& path, const std::string& bytes, std::ostream& errors) {
   std::string error;
-  if (!out::WriteOutput(path, bytes, error)) {
-    errors << "kintab: " << error << "\n";
-    return kCommandOutput;
+  if (path == "-") {
+    std::size_t done = 0;
+    while (done < bytes.size() && error.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) error = std::string("cannot write to standard output: ") + std::strerror(errno);
+      else done += static_cast<std::size_t>(n);
+    }
+  } else {
+    outfile::WriteWholeFile(path, bytes, error);
   }
-  return kCommandOk;
+  if (error.empty()) return kCommandOk;
+  errors << "kintab: " << error << "\n";
+  return kCommandOutput;
 }
 
 out::Format OutputFormat(const std::string& name) {
