@@ -11,6 +11,7 @@ PACKAGES=(
   parallel
   console-setup-linux
   tmux xvfb xauth xdotool
+  python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
 )
 
 missing=()

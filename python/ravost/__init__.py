@@ -1,0 +1,83 @@
+"""ravost: range, stopping power and restricted energy loss of ions in matter.
+
+    >>> import ravost
+    >>> water = ravost.Material.from_elements([(1, 1.008, 2), (8, 15.999, 1)], density=1.0)
+    >>> ravost.range("12C", water, 10.0)            # mg/cm2 at 10 MeV/u
+    >>> ravost.stopping("alpha", water, numpy.geomspace(0.1, 100, 50))
+
+Units of plain numbers (the library's own):
+
+    energy per nucleon   MeV/u          stopping, range, rel, calculate, Calculator
+    total energy         MeV            traverse, Stack, energy_behind, the solvers
+    thickness, range     mg/cm2
+    stopping power, REL  MeV/(mg/cm2)
+    omega                eV
+    density              g/cm3
+
+Functions that take energies take a float or a numpy array (any shape) and return a
+float or an array of that shape, computed by the C++ library with the GIL released.
+Input the library refuses raises ValueError with its message. The kinematics of kintab
+are in ravost.kinematics, the figures in ravost.plot (needs matplotlib).
+"""
+
+from ravost._core import (
+    __version__,
+    Calculator,
+    DepthProfile,
+    Ion,
+    Layer,
+    LayerPassage,
+    LossSolutions,
+    Material,
+    Solution,
+    Stack,
+    StoppingValues,
+    Traversal,
+    calculate,
+    energy_behind,
+    energy_for_range,
+    incident_for_loss,
+    incident_for_residual,
+    punch_through,
+    range,
+    rel,
+    stopping,
+    thickness_for_residual,
+    traverse,
+)
+from ravost import kinematics
+
+__all__ = [
+    "Calculator",
+    "DepthProfile",
+    "Ion",
+    "Layer",
+    "LayerPassage",
+    "LossSolutions",
+    "Material",
+    "Solution",
+    "Stack",
+    "StoppingValues",
+    "Traversal",
+    "calculate",
+    "energy_behind",
+    "energy_for_range",
+    "incident_for_loss",
+    "incident_for_residual",
+    "kinematics",
+    "punch_through",
+    "range",
+    "rel",
+    "stopping",
+    "thickness_for_residual",
+    "traverse",
+]
+
+
+def __getattr__(name):
+    # ravost.plot is imported on first use, so that `import ravost` needs no matplotlib.
+    if name == "plot":
+        import importlib
+
+        return importlib.import_module("ravost.plot")
+    raise AttributeError(f"module 'ravost' has no attribute {name!r}")

@@ -1,0 +1,84 @@
+// Arguments as Python gives them: an ion as an Ion or its name, a number or an array of
+// numbers, and the stopping conditions from keyword arguments. Every text goes to the
+// library's own parsers, so a bad one raises ValueError with the library's message.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ravost/physics.h"
+
+namespace ravost::python {
+
+namespace py = pybind11;
+namespace phys = ravost::physics;
+
+// A C-contiguous array of doubles; lists, tuples and other dtypes are converted.
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// An ion given as an Ion or as a nuclide's name ("12C", "alpha").
+struct IonArg {
+  std::shared_ptr<const phys::Ion> ion;
+  const phys::Ion& operator*() const { return *ion; }
+  const phys::Ion* operator->() const { return ion.get(); }
+};
+
+// A material given as a Material (or, where the matter layer is built in, its text).
+struct MaterialArg {
+  std::shared_ptr<const phys::Material> material;
+  const phys::Material& operator*() const { return *material; }
+  const phys::Material* operator->() const { return material.get(); }
+};
+
+// A stack given as a sequence of Layer objects.
+struct LayersArg {
+  std::vector<phys::Layer> layers;
+};
+
+// Whether `value` is a single number (a Python or numpy scalar) rather than an array.
+inline bool IsScalar(py::handle value) {
+  return py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value) ||
+         (py::isinstance<py::array>(value) == false && py::hasattr(value, "__float__") &&
+          !py::hasattr(value, "__len__"));
+}
+
+// The stopping conditions from the keyword arguments omega (eV) and model.
+phys::Conditions MakeConditions(py::handle omega, const std::string& model);
+
+// An array shaped like `like`, of doubles.
+inline Doubles EmptyLike(const Doubles& like) {
+  std::vector<py::ssize_t> shape(like.shape(), like.shape() + like.ndim());
+  return Doubles(shape);
+}
+
+// Python 0-based layer index (negative from the end) into a checked index.
+std::size_t LayerIndex(long index, std::size_t count);
+
+}  // namespace ravost::python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<ravost::python::IonArg> {
+  PYBIND11_TYPE_CASTER(ravost::python::IonArg, const_name("Ion | str"));
+  bool load(handle src, bool convert);
+};
+
+template <>
+struct type_caster<ravost::python::MaterialArg> {
+  PYBIND11_TYPE_CASTER(ravost::python::MaterialArg, const_name("Material | str"));
+  bool load(handle src, bool convert);
+};
+
+template <>
+struct type_caster<ravost::python::LayersArg> {
+  PYBIND11_TYPE_CASTER(ravost::python::LayersArg, const_name("Sequence[Layer | str]"));
+  bool load(handle src, bool convert);
+};
+
+}  // namespace pybind11::detail

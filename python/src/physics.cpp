@@ -1,0 +1,714 @@
+// Python bindings of the physics library: ions, materials, layers, the calculator, the
+// traverse of a stack and the inverse solvers.
+#include <pybind11/operators.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "energies.h"
+#include "module.h"
+
+namespace ravost::python {
+
+namespace {
+
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
+const char* PhaseName(phys::Phase phase) {
+  switch (phase) {
+    case phys::Phase::Gas:
+      return "gas";
+    case phys::Phase::Liquid:
+      return "liquid";
+    default:
+      return "solid";
+  }
+}
+
+phys::Phase ParsePhase(const std::string& state) {
+  if (state == "solid") return phys::Phase::Solid;
+  if (state == "liquid") return phys::Phase::Liquid;
+  if (state == "gas") return phys::Phase::Gas;
+  throw ravost::Error("unknown state \"" + state + "\" (use solid, liquid or gas)");
+}
+
+// R, S and REL: floats for one energy, arrays shaped like the energies for many.
+struct Values {
+  py::object range, stopping, rel;
+};
+
+// Which of the calculator's quantities a function returns.
+enum class Quantity { All, Range, Stopping, Rel };
+
+py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity quantity) {
+  const Energies e = ReadEnergies(energy, EnergyKind::PerNucleon, calc.ion().a(), "energy");
+  if (e.scalar) {
+    if (quantity == Quantity::Range) return py::float_(calc.Range(e.value));
+    const phys::StoppingValues v = calc.At(e.value);
+    switch (quantity) {
+      case Quantity::Stopping:
+        return py::float_(v.stopping);
+      case Quantity::Rel:
+        return py::float_(v.rel);
+      default:
+        return py::cast(Values{py::float_(v.range), py::float_(v.stopping), py::float_(v.rel)});
+    }
+  }
+  const std::size_t n = e.size();
+  const bool all = quantity == Quantity::All;
+  Doubles r = EmptyLike(e.array);
+  Doubles s = all ? EmptyLike(e.array) : Doubles();
+  Doubles l = all ? EmptyLike(e.array) : Doubles();
+  double* outs[3] = {r.mutable_data(), all ? s.mutable_data() : nullptr,
+                     all ? l.mutable_data() : nullptr};
+  {
+    py::gil_scoped_release release;
+    std::vector<phys::StoppingValues> values(n);
+    calc.At(std::span<const double>(e.data(), n), values);
+    for (std::size_t i = 0; i < n; ++i) {
+      switch (quantity) {
+        case Quantity::Range:
+          outs[0][i] = values[i].range;
+          break;
+        case Quantity::Stopping:
+          outs[0][i] = values[i].stopping;
+          break;
+        case Quantity::Rel:
+          outs[0][i] = values[i].rel;
+          break;
+        case Quantity::All:
+          outs[0][i] = values[i].range;
+          outs[1][i] = values[i].stopping;
+          outs[2][i] = values[i].rel;
+          break;
+      }
+    }
+  }
+  if (all) return py::cast(Values{std::move(r), std::move(s), std::move(l)});
+  return r;
+}
+
+// The energy behind one layer for the calculator's ion, for one energy or many (MeV).
+py::object EnergyBehindOf(const phys::Calculator& calc, py::handle energy, double thickness) {
+  const Energies e = ReadEnergies(energy, EnergyKind::Total, calc.ion().a(), "energy");
+  if (e.scalar) return py::float_(calc.EnergyBehind(e.value, thickness));
+  Doubles out = EmptyLike(e.array);
+  double* o = out.mutable_data();
+  {
+    py::gil_scoped_release release;
+    for (std::size_t i = 0; i < e.size(); ++i) o[i] = calc.EnergyBehind(e.data()[i], thickness);
+  }
+  return out;
+}
+
+// A stack prepared for one ion, with its layers for the records it returns.
+struct Stack {
+  phys::Ion ion;
+  std::vector<phys::Layer> layers;
+  phys::Conditions conditions;
+  phys::PreparedStack prepared;
+
+  Stack(const phys::Ion& i, std::vector<phys::Layer> l, const phys::Conditions& c)
+      : ion(i), layers(std::move(l)), conditions(c), prepared(ion, layers, conditions) {}
+};
+
+// Energy, stopping power and depth through a stack, sampled for plotting.
+struct Profile {
+  py::object depth;       // mg/cm^2 from the front of the stack
+  py::object energy;      // MeV
+  py::object stopping;    // MeV/(mg/cm^2)
+  py::object layer;       // index of the layer of each point
+  py::object boundaries;  // mg/cm^2: the front of every layer and the back of the last
+  py::object stopDepth;   // mg/cm^2 from the front of the stack, or None
+  py::object stopLayer;   // index, or None
+};
+
+Profile MakeProfile(const Stack& stack, double energy, int points) {
+  if (points < 2) throw ravost::Error("points must be at least 2, not " + std::to_string(points));
+  std::vector<double> depth, e, s, boundaries{0.0};
+  std::vector<long> layer;
+  bool stopped = false;
+  double stopDepth = 0;
+  std::size_t stopLayer = 0;
+  {
+    py::gil_scoped_release release;
+    const phys::Traversal t = stack.prepared.Traverse(energy);
+    const double a = stack.ion.a();
+    double front = 0;
+    for (std::size_t i = 0; i < stack.prepared.size(); ++i) {
+      const phys::Calculator& c = stack.prepared.calculator(i);
+      const double thickness = stack.prepared.thickness(i);
+      auto add = [&](double x, double ex) {
+        depth.push_back(front + x);
+        e.push_back(ex);
+        s.push_back(ex > 0 ? c.At(ex / a).stopping : 0.0);
+        layer.push_back(static_cast<long>(i));
+      };
+      if (i < t.layers.size()) {
+        const phys::LayerPassage& p = t.layers[i];
+        // Evenly in depth: the energy behind each fraction of the layer.
+        const double reach = p.stopped ? p.stopDepth : thickness;
+        for (int k = 0; k < points; ++k) {
+          const double x = reach * k / (points - 1);
+          if (p.stopped && k == points - 1) break;
+          add(x, k == 0 ? p.entryEnergy : c.EnergyBehind(p.entryEnergy, x));
+        }
+        if (p.stopped) {
+          // Within the last step the stopping power peaks and falls to 0: residual ranges
+          // shrinking geometrically, down to a thousandth of a step.
+          const double step = p.stopDepth / (points - 1);
+          const int fine = points / 2 + 1;
+          for (int k = 1; k <= fine; ++k) {
+            const double residual = step * std::pow(1e-3, static_cast<double>(k) / fine);
+            add(p.stopDepth - residual, c.EnergyForRange(residual));
+          }
+          add(p.stopDepth, 0.0);
+          stopped = true;
+          stopDepth = front + p.stopDepth;
+          stopLayer = i;
+        }
+      }
+      front += thickness;
+      boundaries.push_back(front);
+    }
+  }
+  auto array = [](const auto& v) { return py::array(py::cast(v)); };
+  Profile out;
+  out.depth = Doubles(static_cast<py::ssize_t>(depth.size()), depth.data());
+  out.energy = Doubles(static_cast<py::ssize_t>(e.size()), e.data());
+  out.stopping = Doubles(static_cast<py::ssize_t>(s.size()), s.data());
+  out.layer = array(layer);
+  out.boundaries = Doubles(static_cast<py::ssize_t>(boundaries.size()), boundaries.data());
+  out.stopDepth = stopped ? py::object(py::float_(stopDepth)) : py::object(py::none());
+  out.stopLayer = stopped ? py::object(py::int_(stopLayer)) : py::object(py::none());
+  return out;
+}
+
+// `convert` applied to a number or to each element of an array.
+template <class F>
+py::object Convert(py::handle value, const F& convert) {
+  const Energies v = ReadEnergies(value, EnergyKind::Total, 1, "thickness");
+  if (v.scalar) return py::float_(convert(v.value));
+  Doubles out = EmptyLike(v.array);
+  double* o = out.mutable_data();
+  for (std::size_t i = 0; i < v.size(); ++i) o[i] = convert(v.data()[i]);
+  return out;
+}
+
+std::string SolutionRepr(const phys::Solution& s) {
+  if (s.found) return "Solution(" + Number(s.value) + ")";
+  return "Solution(not found: " + s.why + ")";
+}
+
+}  // namespace
+
+void BindPhysics(py::module_& m) {
+  // ---- Ion ---------------------------------------------------------------------------
+  py::class_<phys::Ion>(m, "Ion", R"doc(
+An ion: charge number Z and mass number A.
+
+    Ion("12C"), Ion("C-12"), Ion("alpha"), Ion(6, 12)
+
+Names: "12C", "C-12", "C12", "12-C" in any case, and "p", "d", "t", "a" or "alpha".
+Every function that takes an ion also takes its name directly.
+)doc")
+      .def(py::init([](const std::string& name) { return phys::Ion::Parse(name); }),
+           py::arg("name"), "The ion of a nuclide's name; ValueError when it is none.")
+      .def(py::init<int, int>(), py::arg("z"), py::arg("a"),
+           "The ion of charge number z (1..105) and mass number a (z..500).")
+      .def_property_readonly("z", &phys::Ion::z, "Charge number Z.")
+      .def_property_readonly("a", &phys::Ion::a, "Mass number A.")
+      .def_property_readonly("mass", &phys::Ion::massU,
+                             "Atomic mass in u (AME2020 where tabulated, otherwise A).")
+      .def_property_readonly("name", &phys::Ion::name, "The nuclide's name, e.g. \"C-12\".")
+      .def("__repr__", [](const phys::Ion& i) { return "Ion('" + i.name() + "')"; })
+      .def("__str__", &phys::Ion::name)
+      .def(py::self == py::self)
+      .def("__hash__", [](const phys::Ion& i) { return py::hash(py::make_tuple(i.z(), i.a())); });
+
+  // ---- Material ----------------------------------------------------------------------
+  py::class_<phys::Material>(m, "Material", R"doc(
+A stopping material: any number of elements, solid, liquid or gas, with a density.
+
+    Material.from_elements([(1, 1.008, 2), (8, 15.999, 1)], density=1.0, name="water")
+
+Immutable. Densities in g/cm3, mean excitation energies in eV.
+)doc")
+      .def_static(
+          "from_elements",
+          [](const std::vector<std::tuple<int, double, double>>& elements,
+             const std::string& state, std::optional<double> density, const std::string& name,
+             const std::string& by, std::optional<double> meanExcitation) {
+            phys::MaterialSpec spec;
+            spec.name = name;
+            for (const auto& [z, a, amount] : elements) spec.components.push_back({z, a, amount});
+            if (by == "atoms") {
+              spec.basis = phys::Basis::Atoms;
+            } else if (by == "mass") {
+              spec.basis = phys::Basis::MassFraction;
+            } else {
+              throw ravost::Error("unknown basis \"" + by + "\" (use atoms or mass)");
+            }
+            spec.phase = ParsePhase(state);
+            spec.density = density;
+            spec.meanExcitation = meanExcitation;
+            return phys::Material(std::move(spec));
+          },
+          py::arg("elements"), py::kw_only(), py::arg("state") = "solid",
+          py::arg("density") = py::none(), py::arg("name") = "", py::arg("by") = "atoms",
+          py::arg("mean_excitation") = py::none(),
+          R"doc(
+A material from its elements.
+
+elements: a sequence of (Z, A, amount): atomic number, atomic mass in u, and the
+    relative number of atoms (by="atoms", water: (1, 1.008, 2), (8, 15.999, 1)) or the
+    mass fraction (by="mass").
+state: "solid", "liquid" or "gas" (only a gas takes the elements' gaseous mean
+    excitation energies in the range-fit model).
+density: g/cm3; needed only for thicknesses and ranges in micrometres.
+name: how outputs name it; by default a name made from the composition.
+mean_excitation: eV, instead of the one the model works out from its element data.
+)doc")
+      .def_property_readonly("name", &phys::Material::name, "The material's name.")
+      .def_property_readonly(
+          "state", [](const phys::Material& mat) { return PhaseName(mat.spec().phase); },
+          "\"solid\", \"liquid\" or \"gas\".")
+      .def_property_readonly("gas", &phys::Material::gas, "True for a gas.")
+      .def_property_readonly("density", &phys::Material::density, "g/cm3, or None.")
+      .def_property_readonly("mean_excitation", &phys::Material::meanExcitation,
+                             "The mean excitation energy the range-fit model uses, eV.")
+      .def_property_readonly("a_over_z", &phys::Material::aOverZ, "(A/Z)eff of the model.")
+      .def_property_readonly(
+          "elements",
+          [](const phys::Material& mat) {
+            std::vector<std::tuple<int, double, double>> out;
+            for (const phys::Component& c : mat.spec().components) out.emplace_back(c.z, c.a, c.amount);
+            return out;
+          },
+          "The components as given: a list of (Z, A in u, amount).")
+      .def_property_readonly(
+          "atom_fractions",
+          [](const phys::Material& mat) { return Doubles(py::cast(mat.atomFractions())); },
+          "Relative numbers of atoms of the components, summing to 1.")
+      .def_property_readonly(
+          "mass_fractions",
+          [](const phys::Material& mat) { return Doubles(py::cast(mat.massFractions())); },
+          "Mass fractions of the components, summing to 1.")
+      .def(
+          "to_micrometres",
+          [](const phys::Material& mat, py::handle mgCm2) {
+            return Convert(mgCm2, [&](double v) { return phys::MgCm2ToMicrometres(v, mat); });
+          },
+          py::arg("thickness"),
+          "A thickness or range in mg/cm2 (a float or an array) in micrometres, through the "
+          "density; ValueError without one.")
+      .def(
+          "to_mg_cm2",
+          [](const phys::Material& mat, py::handle micrometres) {
+            return Convert(micrometres, [&](double v) { return phys::MicrometresToMgCm2(v, mat); });
+          },
+          py::arg("thickness"),
+          "A thickness in micrometres (a float or an array) in mg/cm2, through the density; "
+          "ValueError without one.")
+      .def("with_density", &phys::Material::WithDensity, py::arg("density"),
+           "A copy with another density (g/cm3).")
+      .def("__repr__", [](const phys::Material& mat) {
+        std::string out = "Material('" + mat.name() + "', " + PhaseName(mat.spec().phase);
+        if (mat.density()) out += ", density=" + Number(*mat.density()) + " g/cm3";
+        return out + ", I=" + Number(mat.meanExcitation()) + " eV)";
+      })
+      .def("__str__", &phys::Material::name);
+
+  // ---- Layer -------------------------------------------------------------------------
+  py::class_<phys::Layer>(m, "Layer", R"doc(
+A layer of a stack: a material and its areal thickness.
+
+    Layer(material, 2.8)      # mg/cm2
+)doc")
+      .def(py::init([](MaterialArg material, double thickness) {
+             return phys::Layer{*material, thickness};
+           }),
+           py::arg("material"), py::arg("thickness"),
+           "A layer of `thickness` mg/cm2 (>= 0) of `material`.")
+      .def_readonly("material", &phys::Layer::material, "The layer's material.")
+      .def_readonly("thickness", &phys::Layer::thickness, "Areal thickness, mg/cm2.")
+      .def("__repr__", [](const phys::Layer& l) {
+        return "Layer('" + l.material.name() + "', " + Number(l.thickness) + " mg/cm2)";
+      });
+
+  // ---- Results -----------------------------------------------------------------------
+  py::class_<Values>(m, "StoppingValues", R"doc(
+Range, stopping power and REL: floats for one energy, arrays for an array of energies.
+
+range: mg/cm2; stopping: MeV/(mg/cm2); rel: MeV/(mg/cm2), the loss to delta electrons of
+up to omega. Unpacks as a tuple: r, s, rel = ravost.calculate(...).
+)doc")
+      .def_readonly("range", &Values::range, "Range, mg/cm2.")
+      .def_readonly("stopping", &Values::stopping, "Stopping power, MeV/(mg/cm2).")
+      .def_readonly("rel", &Values::rel, "Restricted energy loss, MeV/(mg/cm2).")
+      .def("__iter__",
+           [](const Values& v) { return py::iter(py::make_tuple(v.range, v.stopping, v.rel)); })
+      .def("__len__", [](const Values&) { return 3; })
+      .def("__repr__", [](const Values& v) {
+        return "StoppingValues(range=" + py::repr(v.range).cast<std::string>() +
+               ", stopping=" + py::repr(v.stopping).cast<std::string>() +
+               ", rel=" + py::repr(v.rel).cast<std::string>() + ")";
+      });
+
+  // ---- Calculator --------------------------------------------------------------------
+  py::class_<phys::Calculator>(m, "Calculator", R"doc(
+One ion in one material, prepared for repeated questions.
+
+    c = Calculator("12C", water, omega=250.0, model="fit")
+    c.range(10.0)                 # mg/cm2 at 10 MeV/u
+    c.at(numpy.geomspace(0.1, 1000, 200)).stopping
+
+Energies per nucleon in MeV/u (a float or an array of floats); the results have the
+energies' shape. omega in eV; model "fit" (the range fit, default) or "evaluated".
+)doc")
+      .def(py::init([](IonArg ion, MaterialArg material, py::handle omega, const std::string& model) {
+             return phys::Calculator(*ion, *material, MakeConditions(omega, model));
+           }),
+           py::arg("ion"), py::arg("material"), py::kw_only(), py::arg("omega") = 250.0,
+           py::arg("model") = "fit")
+      .def_property_readonly("ion", &phys::Calculator::ion, "The ion.")
+      .def_property_readonly("material", &phys::Calculator::material, "The material.")
+      .def_property_readonly(
+          "omega", [](const phys::Calculator& c) { return c.conditions().omega(); },
+          "Cut-off of the restricted energy loss, eV.")
+      .def_property_readonly(
+          "model",
+          [](const phys::Calculator& c) { return std::string(phys::ModelName(c.conditions().model())); },
+          "\"fit\" or \"evaluated\".")
+      .def_property_readonly("max_energy_per_nucleon", &phys::Calculator::maxEnergyPerNucleon,
+                             "Highest energy per nucleon the model answers for, MeV/u.")
+      .def_property_readonly(
+          "validity",
+          [](const phys::Calculator& c) {
+            const double low = c.conditions().model() == phys::Model::Fit
+                                   ? phys::detail::kScalingEnergy
+                                   : 0.0;
+            return py::make_tuple(low, c.maxEnergyPerNucleon());
+          },
+          R"doc(
+(low, high) in MeV/u: where the model is a model. Below `low` the range fit's results
+are those at `low` scaled in proportion to the energy; above `high` it refuses.
+)doc")
+      .def("at", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::All); },
+           py::arg("energy"), R"doc(
+Range, stopping power and REL at `energy` MeV/u (a float or an array).
+
+Returns StoppingValues (range mg/cm2, stopping and rel MeV/(mg/cm2)). 0 gives zeros;
+a negative, NaN or too high energy raises ValueError.
+)doc")
+      .def("range", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Range); },
+           py::arg("energy"), "Range in mg/cm2 at `energy` MeV/u (a float or an array).")
+      .def("stopping",
+           [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Stopping); },
+           py::arg("energy"), "Stopping power in MeV/(mg/cm2) at `energy` MeV/u (a float or an array).")
+      .def("rel", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Rel); },
+           py::arg("energy"),
+           "Restricted energy loss in MeV/(mg/cm2) at `energy` MeV/u (a float or an array).")
+      .def("energy_behind", &EnergyBehindOf, py::arg("energy"), py::arg("thickness"), R"doc(
+The total kinetic energy (MeV) behind `thickness` mg/cm2 for the ion entering with
+`energy` MeV (total; a float or an array); 0 where it stops inside.
+)doc")
+      .def("energy_for_range", &phys::Calculator::EnergyForRange, py::arg("range"),
+           "The total kinetic energy (MeV) whose range is `range` mg/cm2.")
+      .def("__repr__", [](const phys::Calculator& c) {
+        return "Calculator('" + c.ion().name() + "', '" + c.material().name() +
+               "', omega=" + Number(c.conditions().omega()) + ", model='" +
+               std::string(phys::ModelName(c.conditions().model())) + "')";
+      });
+
+  // ---- One-off functions -------------------------------------------------------------
+  auto oneOff = [&m](const char* name, Quantity q, const char* doc) {
+    m.def(
+        name,
+        [q](IonArg ion, MaterialArg material, py::handle energy, py::handle omega,
+            const std::string& model) {
+          const phys::Calculator c(*ion, *material, MakeConditions(omega, model));
+          return Evaluate(c, energy, q);
+        },
+        py::arg("ion"), py::arg("material"), py::arg("energy"), py::kw_only(),
+        py::arg("omega") = 250.0, py::arg("model") = "fit", doc);
+  };
+  oneOff("range", Quantity::Range, R"doc(
+Range in mg/cm2 of `ion` in `material` at `energy` MeV/u.
+
+energy: a float or an array of floats (MeV/u); an array gives an array of its shape.
+omega: eV (irrelevant to the range); model: "fit" or "evaluated".
+)doc");
+  oneOff("stopping", Quantity::Stopping, R"doc(
+Stopping power in MeV/(mg/cm2) of `ion` in `material` at `energy` MeV/u.
+
+energy: a float or an array of floats (MeV/u); an array gives an array of its shape.
+model: "fit" or "evaluated".
+)doc");
+  oneOff("rel", Quantity::Rel, R"doc(
+Restricted energy loss REL in MeV/(mg/cm2) of `ion` in `material` at `energy` MeV/u:
+the loss to delta electrons of energy up to `omega` eV (default 250).
+
+energy: a float or an array of floats (MeV/u); an array gives an array of its shape.
+)doc");
+  oneOff("calculate", Quantity::All, R"doc(
+Range (mg/cm2), stopping power and REL (MeV/(mg/cm2)) of `ion` in `material` at
+`energy` MeV/u, as StoppingValues: floats for a float, arrays for an array.
+)doc");
+
+  // ---- Traverse ----------------------------------------------------------------------
+  py::class_<phys::LayerPassage>(m, "LayerPassage", "What happens to the ion in one layer.")
+      .def_readonly("entry_energy", &phys::LayerPassage::entryEnergy, "MeV, in front of the layer.")
+      .def_readonly("loss", &phys::LayerPassage::loss, "MeV lost in the layer.")
+      .def_readonly("exit_energy", &phys::LayerPassage::exitEnergy,
+                    "MeV behind the layer; 0 when the ion stops in it.")
+      .def_readonly("stopped", &phys::LayerPassage::stopped, "Whether the ion stops in the layer.")
+      .def_property_readonly(
+          "stop_depth",
+          [](const phys::LayerPassage& p) {
+            return p.stopped ? py::object(py::float_(p.stopDepth)) : py::object(py::none());
+          },
+          "mg/cm2 from the layer's front where the ion stops, or None.")
+      .def("__repr__", [](const phys::LayerPassage& p) {
+        std::string out = "LayerPassage(entry_energy=" + Number(p.entryEnergy) +
+                          ", loss=" + Number(p.loss) + ", exit_energy=" + Number(p.exitEnergy);
+        if (p.stopped) out += ", stopped at " + Number(p.stopDepth) + " mg/cm2";
+        return out + ")";
+      });
+
+  py::class_<phys::Traversal>(m, "Traversal", R"doc(
+The ion through a stack: one LayerPassage per layer reached, in order.
+Energies in MeV, depths in mg/cm2.
+)doc")
+      .def_readonly("layers", &phys::Traversal::layers, "A list of LayerPassage.")
+      .def_readonly("exit_energy", &phys::Traversal::exitEnergy,
+                    "MeV behind the last layer; 0 when the ion stops.")
+      .def_readonly("stopped", &phys::Traversal::stopped, "Whether the ion stops in the stack.")
+      .def_property_readonly(
+          "stop_layer",
+          [](const phys::Traversal& t) {
+            return t.stopped ? py::object(py::int_(t.stopLayer)) : py::object(py::none());
+          },
+          "Index (from 0) of the layer where the ion stops, or None.")
+      .def("__repr__", [](const phys::Traversal& t) {
+        std::string out = "Traversal(" + std::to_string(t.layers.size()) + " layers, ";
+        if (t.stopped) return out + "stopped in layer " + std::to_string(t.stopLayer) + ")";
+        return out + "exit_energy=" + Number(t.exitEnergy) + ")";
+      });
+
+  py::class_<Profile>(m, "DepthProfile", R"doc(
+Energy and stopping power against depth through a stack, sampled for plotting.
+
+depth: mg/cm2 from the stack's front; energy: MeV; stopping: MeV/(mg/cm2); layer: the
+index of each point's layer; boundaries: mg/cm2, the front of every layer and the back
+of the last; stop_depth: mg/cm2 where the ion stops, or None; stop_layer: its index or
+None.
+)doc")
+      .def_readonly("depth", &Profile::depth)
+      .def_readonly("energy", &Profile::energy)
+      .def_readonly("stopping", &Profile::stopping)
+      .def_readonly("layer", &Profile::layer)
+      .def_readonly("boundaries", &Profile::boundaries)
+      .def_readonly("stop_depth", &Profile::stopDepth)
+      .def_readonly("stop_layer", &Profile::stopLayer);
+
+  py::class_<Stack>(m, "Stack", R"doc(
+A stack of layers prepared for one ion.
+
+    s = Stack("12C", [Layer(mylar, 2.8), Layer(si, 69.9)])
+    s.traverse(600.0)                          # a Traversal
+    s.exit_energy(numpy.linspace(100, 900))    # MeV behind the stack, per energy
+
+Energies are total kinetic energies in MeV, thicknesses and depths mg/cm2.
+)doc")
+      .def(py::init([](IonArg ion, LayersArg layers, py::handle omega, const std::string& model) {
+             return Stack(*ion, std::move(layers.layers), MakeConditions(omega, model));
+           }),
+           py::arg("ion"), py::arg("layers"), py::kw_only(), py::arg("omega") = 250.0,
+           py::arg("model") = "fit")
+      .def_readonly("ion", &Stack::ion, "The ion.")
+      .def_readonly("layers", &Stack::layers, "The layers, a list of Layer.")
+      .def("__len__", [](const Stack& s) { return s.layers.size(); })
+      .def(
+          "traverse",
+          [](const Stack& s, py::handle energy) {
+            const Energies e = ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy");
+            if (!e.scalar) throw py::type_error("traverse takes one energy; use exit_energy or losses for arrays");
+            py::gil_scoped_release release;
+            return s.prepared.Traverse(e.value);
+          },
+          py::arg("energy"), "The ion entering the first layer with `energy` MeV: a Traversal.")
+      .def(
+          "exit_energy",
+          [](const Stack& s, py::handle energy) {
+            const Energies e = ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy");
+            Doubles out = e.scalar ? Doubles(std::vector<py::ssize_t>{}) : EmptyLike(e.array);
+            double* o = out.mutable_data();
+            {
+              py::gil_scoped_release release;
+              for (std::size_t i = 0; i < e.size(); ++i)
+                o[i] = s.prepared.Traverse(e.data()[i]).exitEnergy;
+            }
+            return Shaped(e, std::move(out));
+          },
+          py::arg("energy"),
+          "MeV behind the last layer for `energy` MeV in front (a float or an array); 0 where "
+          "the ion stops.")
+      .def(
+          "losses",
+          [](const Stack& s, py::handle energy) {
+            const Energies e = ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy");
+            std::vector<py::ssize_t> shape;
+            if (!e.scalar) shape.assign(e.array.shape(), e.array.shape() + e.array.ndim());
+            shape.push_back(static_cast<py::ssize_t>(s.layers.size()));
+            Doubles out(shape);
+            double* o = out.mutable_data();
+            const std::size_t n = s.layers.size();
+            {
+              py::gil_scoped_release release;
+              for (std::size_t i = 0; i < e.size(); ++i) {
+                const phys::Traversal t = s.prepared.Traverse(e.data()[i]);
+                for (std::size_t k = 0; k < n; ++k)
+                  o[i * n + k] = k < t.layers.size() ? t.layers[k].loss : 0.0;
+              }
+            }
+            return out;
+          },
+          py::arg("energy"), R"doc(
+The loss in MeV in every layer for `energy` MeV in front: an array of shape
+energy.shape + (number of layers,); 0 in the layers behind the one where the ion stops.
+)doc")
+      .def("profile", &MakeProfile, py::arg("energy"), py::arg("points") = 100, R"doc(
+Energy and stopping power against depth for the ion entering with `energy` MeV: a
+DepthProfile with `points` samples per layer, more towards the end of the range.
+)doc");
+
+  m.def(
+      "traverse",
+      [](IonArg ion, LayersArg layers, py::handle energy, py::handle omega, const std::string& model) {
+        const Energies e = ReadEnergies(energy, EnergyKind::Total, ion->a(), "energy");
+        if (!e.scalar) throw py::type_error("traverse takes one energy; use Stack.exit_energy or Stack.losses for arrays");
+        return phys::Traverse(*ion, layers.layers, e.value, MakeConditions(omega, model));
+      },
+      py::arg("ion"), py::arg("layers"), py::arg("energy"), py::kw_only(), py::arg("omega") = 250.0,
+      py::arg("model") = "fit", R"doc(
+The ion entering the first of `layers` with `energy` MeV (total), through each in
+order: a Traversal (per layer entry energy, loss, exit energy in MeV, where it stops).
+)doc");
+
+  m.def(
+      "energy_behind",
+      [](IonArg ion, const phys::Layer& layer, py::handle energy, py::handle omega,
+         const std::string& model) {
+        if (!(std::isfinite(layer.thickness) && layer.thickness >= 0))
+          throw ravost::Error("the thickness " + Number(layer.thickness) + " mg/cm2 is not a number >= 0");
+        const phys::Calculator c(*ion, layer.material, MakeConditions(omega, model));
+        return EnergyBehindOf(c, energy, layer.thickness);
+      },
+      py::arg("ion"), py::arg("layer"), py::arg("energy"), py::kw_only(), py::arg("omega") = 250.0,
+      py::arg("model") = "fit", R"doc(
+The total kinetic energy (MeV) behind `layer` for the ion entering with `energy` MeV
+(a float or an array); 0 where it stops inside.
+)doc");
+
+  // ---- Inverse solvers ---------------------------------------------------------------
+  py::class_<phys::Solution>(m, "Solution", R"doc(
+The answer of an inverse solver: found and value, or not found and why.
+
+float(solution) is the value, or raises ValueError with the reason; bool(solution) says
+whether there is one.
+)doc")
+      .def_readonly("found", &phys::Solution::found, "Whether there is a solution.")
+      .def_property_readonly(
+          "value",
+          [](const phys::Solution& s) {
+            return s.found ? py::object(py::float_(s.value)) : py::object(py::none());
+          },
+          "The answer in the unit the solver names, or None.")
+      .def_readonly("why", &phys::Solution::why, "When not found: the reason.")
+      .def("__bool__", [](const phys::Solution& s) { return s.found; })
+      .def("__float__",
+           [](const phys::Solution& s) {
+             if (!s.found) throw ravost::Error("no solution: " + s.why);
+             return s.value;
+           })
+      .def("__repr__", &SolutionRepr);
+
+  py::class_<phys::LossSolutions>(m, "LossSolutions", R"doc(
+The incident energies (MeV) that give a measured loss in one layer: below and above the
+loss maximum (both Solution), whether the ion stops in the layer at the lower one, the
+largest loss the layer can see and the incident energy that gives it (MeV).
+)doc")
+      .def_readonly("below", &phys::LossSolutions::below, "The lower incident energy, MeV.")
+      .def_readonly("above", &phys::LossSolutions::above, "The higher incident energy, MeV.")
+      .def_readonly("below_stops", &phys::LossSolutions::belowStops,
+                    "At the lower energy the ion stops in the layer.")
+      .def_readonly("maximum_loss", &phys::LossSolutions::maximumLoss,
+                    "MeV, the largest loss the layer can see.")
+      .def_readonly("energy_at_maximum", &phys::LossSolutions::energyAtMaximum,
+                    "MeV, the incident energy that gives it.")
+      .def("__repr__", [](const phys::LossSolutions& l) {
+        return "LossSolutions(below=" + SolutionRepr(l.below) + ", above=" + SolutionRepr(l.above) +
+               ", maximum_loss=" + Number(l.maximumLoss) + ")";
+      });
+
+  m.def(
+      "thickness_for_residual",
+      [](IonArg ion, MaterialArg material, double energy, double residual, py::handle omega,
+         const std::string& model) {
+        return phys::ThicknessForResidual(*ion, *material, energy, residual, MakeConditions(omega, model));
+      },
+      py::arg("ion"), py::arg("material"), py::arg("energy"), py::arg("residual"), py::kw_only(),
+      py::arg("omega") = 250.0, py::arg("model") = "fit", R"doc(
+Degrader design: the thickness (mg/cm2) of `material` that takes the ion from `energy`
+down to `residual` MeV (total energies). A Solution.
+)doc");
+  m.def(
+      "incident_for_residual",
+      [](IonArg ion, LayersArg layers, double residual, py::handle omega, const std::string& model) {
+        return phys::IncidentForResidual(*ion, layers.layers, residual, MakeConditions(omega, model));
+      },
+      py::arg("ion"), py::arg("layers"), py::arg("residual"), py::kw_only(), py::arg("omega") = 250.0,
+      py::arg("model") = "fit", R"doc(
+The incident energy (MeV) in front of `layers` that leaves `residual` MeV (> 0) behind
+the last one. A Solution.
+)doc");
+  m.def(
+      "incident_for_loss",
+      [](IonArg ion, LayersArg layers, long layer, double loss, py::handle omega, const std::string& model) {
+        const std::size_t i = LayerIndex(layer, layers.layers.size());
+        return phys::IncidentForLoss(*ion, layers.layers, i, loss, MakeConditions(omega, model));
+      },
+      py::arg("ion"), py::arg("layers"), py::arg("layer"), py::arg("loss"), py::kw_only(),
+      py::arg("omega") = 250.0, py::arg("model") = "fit", R"doc(
+The incident energies (MeV) in front of `layers` whose loss in layer number `layer`
+(from 0; negative from the end) is `loss` MeV. The loss rises while the ion stops in
+the layer, peaks, and falls as it gets faster, so a loss below the peak has two
+answers: LossSolutions with `below` and `above`.
+)doc");
+  m.def(
+      "punch_through",
+      [](IonArg ion, LayersArg layers, py::handle omega, const std::string& model) {
+        return phys::PunchThrough(*ion, layers.layers, MakeConditions(omega, model));
+      },
+      py::arg("ion"), py::arg("layers"), py::kw_only(), py::arg("omega") = 250.0, py::arg("model") = "fit",
+      "The least incident energy (MeV) with which the ion gets through every layer. A Solution.");
+  m.def(
+      "energy_for_range",
+      [](IonArg ion, MaterialArg material, double range, py::handle omega, const std::string& model) {
+        return phys::EnergyForRange(*ion, *material, range, MakeConditions(omega, model));
+      },
+      py::arg("ion"), py::arg("material"), py::arg("range"), py::kw_only(), py::arg("omega") = 250.0,
+      py::arg("model") = "fit",
+      "The total kinetic energy (MeV) whose range in `material` is `range` mg/cm2. A Solution.");
+}
+
+}  // namespace ravost::python
