@@ -57,7 +57,8 @@ Result Process(const Chunk& chunk, const Handler& handler) {
 // Reads the input and cuts it into chunks of whole lines.
 class Reader {
  public:
-  Reader(int fd, std::size_t chunkLines) : fd_(fd), chunkLines_(chunkLines) {}
+  Reader(int fd, std::size_t chunkLines, std::uint64_t firstLine)
+      : fd_(fd), chunkLines_(chunkLines), nextLine_(firstLine) {}
 
   // The next chunk, or nullopt at the end (or on a read error: see error()).
   std::optional<Chunk> Next() {
@@ -123,7 +124,7 @@ class Reader {
   std::size_t start_ = 0;
   bool eof_ = false;
   std::uint64_t seq_ = 0;
-  std::uint64_t nextLine_ = 1;
+  std::uint64_t nextLine_;
   std::uint64_t bytesRead_ = 0;
   std::string error_;
 };
@@ -187,7 +188,7 @@ unsigned ThreadCount(unsigned threads) {
 Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Options& options) {
   Stats stats;
   const unsigned threads = ThreadCount(options.threads);
-  Reader reader(inputFd, std::max<std::size_t>(1, options.chunkLines));
+  Reader reader(inputFd, std::max<std::size_t>(1, options.chunkLines), options.firstLine);
   ProgressBar bar(options.progress, InputSize(inputFd));
 
   auto account = [&](const Result& r) {

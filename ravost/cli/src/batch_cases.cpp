@@ -309,7 +309,8 @@ std::string BatchHelp() {
          "  {\"line\":2,\"ok\":false,\"error\":\"...\"}     a case that cannot be computed, and why\n"
          "Exit status: 0 all cases done, 1 some failed, 2 a bad command line or unreadable input.\n"
          "Example:\n  ravost batch cases.jsonl -o results.jsonl\n"
-         "  parallel --pipe --keep-order -N 100000 ravost batch < cases.jsonl > results.jsonl\n";
+         "  parallel --pipe --keep-order -N 100000 \\\n"
+         "    'ravost batch --first-line {= $_=($job->seq()-1)*100000+1 =}' < cases.jsonl > results.jsonl\n";
 }
 
 int RunBatchCommand(const BatchOptions& options) {
@@ -354,6 +355,7 @@ int RunBatchCommand(const BatchOptions& options) {
   };
   batch::Options run;
   run.threads = options.threads;
+  run.firstLine = options.firstLine;
   run.progress = !options.noProgress && isatty(STDERR_FILENO);
   const batch::Stats stats = batch::Run(
       fd,

@@ -13,6 +13,7 @@ struct BatchOptions {
   std::string input = "-";
   std::string output = "-";
   unsigned threads = 0;
+  std::uint64_t firstLine = 1;
   bool noProgress = false;
 };
 

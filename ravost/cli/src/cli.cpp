@@ -125,7 +125,7 @@ matter::Energy ParseEnergyArgument(const std::string& text, std::string_view wha
   try {
     return matter::ParseEnergy(text);
   } catch (const Error& e) {
-    throw Usage(std::string(what) + ": " + e.what());
+    throw Usage(std::string(what) + " \"" + text + "\": " + e.what());
   }
 }
 
@@ -239,10 +239,10 @@ int Run(int argc, char** argv) {
       "Example:\n  ravost stack 12C 10MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si 300um\"");
 
   CLI::App* thickness = app.add_subcommand("thickness", "The degrader thickness for a wanted residual energy");
-  std::string residualText;
+  std::string residualText, energyText;
   thickness->add_option("ion", ionText, "The ion")->required();
   thickness->add_option("material", materialText, "The degrader's material")->required();
-  thickness->add_option("energy", energyTexts, "The incident energy with its unit")->required()->expected(1);
+  thickness->add_option("energy", energyText, "The incident energy with its unit")->required();
   thickness->add_option("residual", residualText, "The wanted residual energy with its unit")->required();
   AddCommon(thickness, common);
   thickness->footer("Example:\n  ravost thickness 12C Al 120MeV 60MeV");
@@ -281,6 +281,10 @@ int Run(int argc, char** argv) {
   batch->add_option("-o,--output", batchOptions.output, "Write the results to FILE (put in place when complete)")
       ->type_name("FILE");
   batch->add_option("-j,--threads", batchOptions.threads, "Threads (default: all cores)")->type_name("N");
+  batch->add_option("--first-line", batchOptions.firstLine,
+                    "The number of the first input line, for a shard of a larger file")
+      ->type_name("N")
+      ->capture_default_str();
   batch->add_flag("--no-progress", batchOptions.noProgress, "No progress bar even on a terminal");
   batch->footer(BatchHelp());
 
@@ -357,7 +361,7 @@ int Run(int argc, char** argv) {
 
     if (thickness->parsed()) {
       const GivenMaterial m = material();
-      const double e = matter::TotalEnergy(ParseEnergyArgument(energyTexts.at(0), "energy"), ion.a());
+      const double e = matter::TotalEnergy(ParseEnergyArgument(energyText, "energy"), ion.a());
       const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "residual"), ion.a());
       o.meta.title = ion.name() + " through " + m.material.name();
       o.meta.materials.push_back(Describe(m));

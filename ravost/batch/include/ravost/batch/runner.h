@@ -28,6 +28,7 @@ struct Options {
   unsigned threads = 0;          // 0: one per core
   bool progress = false;         // a progress bar on standard error
   std::size_t chunkLines = 512;  // lines handed to a thread at a time
+  std::uint64_t firstLine = 1;   // the number of the first line (a shard of a larger input)
 };
 
 struct Stats {

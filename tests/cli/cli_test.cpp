@@ -1,0 +1,331 @@
+// The ravost commands as a user runs them: their numbers are the library's, the .tab
+// output is the interactive program's file, batches keep their order, and the exit
+// codes say what happened.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ravost/matter/material_text.h"
+#include "ravost/physics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ph = ravost::physics;
+using nlohmann::json;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ravost-cli-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs a shell command line in the test's folder ("ravost" is the built program);
+  // standard output in out_, standard error in err_. Returns the exit status.
+  int Shell(const std::string& line, const std::string& input = "") {
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << input;
+    const std::string cmd = "cd " + Quote(dir_.string()) + " && ravost() { " + Quote(RAVOST_BINARY) +
+                            " \"$@\"; } && (" + line + ") < in.txt > out.txt 2> err.txt";
+    const int status = std::system(("bash -c " + Quote(cmd)).c_str());
+    out_ = ReadFile(dir_ / "out.txt");
+    err_ = ReadFile(dir_ / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Ravost(const std::vector<std::string>& args, const std::string& input = "") {
+    std::string line = "ravost";
+    for (const std::string& a : args) {
+      line += ' ';
+      line += Quote(a);
+    }
+    return Shell(line, input);
+  }
+  std::vector<std::string> OutLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out_);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+// The .tab file of the command line and of the interactive program for the same ion,
+// material (the composition the command line used, typed into the material dialog),
+// unit, density and omega.
+TEST_F(Cli, TabFormatIsTheInteractiveProgramsFile) {
+  struct Case {
+    std::string ion, material, unit, omega;
+    int z, a;
+  };
+  for (const Case& c : {Case{"He-4", "H2O", "mg/cm2", "250", 2, 4}, Case{"12C", "mylar", "um", "1000", 6, 12},
+                        Case{"p", "isobutane 50mbar", "um", "12345", 1, 1}}) {
+    SCOPED_TRACE(c.ion + " in " + c.material);
+    const std::vector<std::string> common{c.ion, c.material, "--unit", c.unit, "--omega", c.omega};
+    std::vector<std::string> args{"table"};
+    args.insert(args.end(), common.begin(), common.end());
+    auto withFormat = args;
+    withFormat.insert(withFormat.end(), {"--format", "json"});
+    ASSERT_EQ(Ravost(withFormat), 0) << err_;
+    const json meta = json::parse(out_)["meta"];
+    const json& m = meta["materials"][0];
+    // The proportions, Z and A of the elements as the library hands them to the model.
+    const ph::Material material = ravost::matter::ParseMaterial(c.material);
+    std::ostringstream keys;
+    keys.precision(9);
+    keys << "1\n" << material.fitElements().size() << "\n" << (material.gas() ? "y" : "n") << "\n";
+    for (const auto& e : material.fitElements()) keys << e.proportion << " " << e.z << " " << e.a << "\n";
+    keys.precision(17);
+    keys << "\n" << c.z << " " << c.a << "\n<Left>\n" << c.omega << "\n";
+    if (c.unit == "um") keys << "<Alt-M><Alt-R>" << m["density_g_cm3"].get<double>() << "\n";
+    keys << "<Right><Right><Right><Right><Right><Right><Right>\n1\n<Ctrl-Q>program.tab\n<Esc>";
+    std::ofstream(dir_ / "session.keys") << keys.str();
+    ASSERT_EQ(Ravost({"--keys", "session.keys"}), 0) << err_;
+    const std::string program = ReadFile(dir_ / "program.tab");
+    ASSERT_EQ(std::count(program.begin(), program.end(), '\n'), 50);
+
+    // The same title: the label as the dialog built it from those proportions.
+    const std::string title = program.substr(0, program.find("\r\n"));
+    args.insert(args.end(), {"--format", "tab", "--label", title.substr(title.find(" in ") + 4), "-o", "cli.tab"});
+    ASSERT_EQ(Ravost(args), 0) << err_;
+    EXPECT_EQ(ReadFile(dir_ / "cli.tab"), program);
+    // Without --label the command builds the program's label itself.
+    args.resize(args.size() - 4);
+    ASSERT_EQ(Ravost(args), 0) << err_;
+    EXPECT_EQ(out_.substr(out_.find("\r\n")), program.substr(program.find("\r\n")));
+  }
+}
+
+// A minimal CSV reader for unquoted cells.
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  for (char c : line) {
+    if (c == ',') cells.emplace_back();
+    else cells.back() += c;
+  }
+  return cells;
+}
+
+TEST_F(Cli, CsvAndJsonReadBackToTheLibrarysNumbers) {
+  const ph::Ion ion = ph::Ion::Parse("12C");
+  const ph::Material mylar = ravost::matter::ParseMaterial("mylar");
+  const ph::Calculator calc(ion, mylar, ph::Conditions(500));
+  const std::vector<double> energies{10, 1200.0 / 12, 0.6 / 12};
+  const std::vector<std::string> args{"range", "12C", "mylar", "10MeV/u", "1200MeV", "0.6MeV", "--omega", "500"};
+
+  auto csvArgs = args;
+  csvArgs.insert(csvArgs.end(), {"--format", "csv"});
+  ASSERT_EQ(Ravost(csvArgs), 0) << err_;
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& l : OutLines())
+    if (l[0] != '#') rows.push_back(Cells(l));
+  ASSERT_EQ(rows.size(), 1 + energies.size());
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"E/A", "E", "R", "R_um", "S", "REL"}));
+  EXPECT_NE(out_.find("# model: fit\n# omega: 500 eV\n# ion: C-12\n# material: mylar"), std::string::npos) << out_;
+
+  auto jsonArgs = args;
+  jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+  ASSERT_EQ(Ravost(jsonArgs), 0) << err_;
+  const json doc = json::parse(out_);
+  EXPECT_EQ(doc["meta"]["materials"][0]["density_g_cm3"].get<double>(), *mylar.density());
+  EXPECT_EQ(doc["meta"]["materials"][0]["I_eV"].get<double>(), mylar.meanExcitation());
+  for (std::size_t i = 0; i < energies.size(); ++i) {
+    const ph::StoppingValues v = calc.At(energies[i]);
+    const json& row = doc["rows"][i];
+    EXPECT_EQ(row["E/A"].get<double>(), energies[i]);
+    EXPECT_EQ(row["R"].get<double>(), v.range);
+    EXPECT_EQ(row["S"].get<double>(), v.stopping);
+    EXPECT_EQ(row["REL"].get<double>(), v.rel);
+    EXPECT_EQ(row["R_um"].get<double>(), ph::MgCm2ToMicrometres(v.range, mylar));
+    EXPECT_EQ(std::strtod(rows[i + 1][2].c_str(), nullptr), v.range);
+    EXPECT_EQ(std::strtod(rows[i + 1][4].c_str(), nullptr), v.stopping);
+    EXPECT_EQ(std::strtod(rows[i + 1][5].c_str(), nullptr), v.rel);
+  }
+}
+
+TEST_F(Cli, StackAgreesWithTheTraverse) {
+  const std::vector<std::string> texts{"mylar 2um", "isobutane 50mbar 6cm", "Si 300um"};
+  std::vector<ph::Layer> layers;
+  for (const auto& t : texts) layers.push_back(ravost::matter::ParseLayer(t));
+  const ph::Ion ion = ph::Ion::Parse("12C");
+  ASSERT_EQ(Ravost({"stack", "12C", "10MeV/u", "300MeV", "--layer", texts[0], "--layer", texts[1], "--layer",
+                    texts[2], "-f", "jsonl"}),
+            0)
+      << err_;
+  const auto lines = OutLines();
+  std::size_t row = 1;  // after the meta line
+  for (double e0 : {120.0, 300.0}) {
+    const ph::Traversal t = ph::Traverse(ion, layers, e0);
+    for (std::size_t i = 0; i < t.layers.size(); ++i, ++row) {
+      ASSERT_LT(row, lines.size());
+      const json r = json::parse(lines[row]);
+      EXPECT_EQ(r["E0"].get<double>(), e0);
+      EXPECT_EQ(r["layer"].get<int>(), static_cast<int>(i + 1));
+      EXPECT_EQ(r["entry"].get<double>(), t.layers[i].entryEnergy);
+      EXPECT_EQ(r["exit"].get<double>(), t.layers[i].exitEnergy);
+      EXPECT_EQ(r["stopped"].get<bool>(), t.layers[i].stopped);
+    }
+  }
+  EXPECT_EQ(row, lines.size());
+}
+
+// One case per inverse command, against the library.
+TEST_F(Cli, InverseCommandsGiveTheSolversAnswers) {
+  const ph::Ion c12 = ph::Ion::Parse("12C"), he4 = ph::Ion::Parse("4He"), p = ph::Ion::Parse("p");
+  const std::vector<ph::Layer> telescope{ravost::matter::ParseLayer("mylar 2um"), ravost::matter::ParseLayer("Si 300um")};
+  const std::vector<ph::Layer> thin{ravost::matter::ParseLayer("Si 20um")};
+  auto value = [&](const std::vector<std::string>& args, std::size_t row, const char* column) {
+    auto a = args;
+    a.insert(a.end(), {"--format", "json"});
+    EXPECT_EQ(Ravost(a), 0) << err_;
+    return json::parse(out_)["rows"].at(row)[column].get<double>();
+  };
+
+  EXPECT_EQ(value({"thickness", "12C", "Al", "120MeV", "60MeV"}, 0, "thickness"),
+            ph::ThicknessForResidual(c12, ravost::matter::ParseMaterial("Al"), 120, 60).value);
+  EXPECT_EQ(value({"incident", "12C", "--layer", "mylar 2um", "--layer", "Si 300um", "--residual", "40MeV"}, 0, "E0"),
+            ph::IncidentForResidual(c12, telescope, 40).value);
+  const ph::LossSolutions roots = ph::IncidentForLoss(he4, thin, 0, 3);
+  ASSERT_TRUE(roots.below && roots.above);
+  EXPECT_EQ(value({"incident", "4He", "--layer", "Si 20um", "--loss", "3MeV"}, 0, "E0"), roots.below.value);
+  EXPECT_EQ(value({"incident", "4He", "--layer", "Si 20um", "--loss", "3MeV"}, 1, "E0"), roots.above.value);
+  EXPECT_EQ(value({"punch", "p", "--layer", "Si 300um", "--layer", "Si 1mm"}, 0, "E0"),
+            ph::PunchThrough(p, std::vector<ph::Layer>{ravost::matter::ParseLayer("Si 300um"),
+                                                       ravost::matter::ParseLayer("Si 1mm")})
+                .value);
+
+  // A question without an answer: exit status 1 and the solver's reason.
+  EXPECT_EQ(Ravost({"thickness", "12C", "Al", "120MeV", "160MeV"}), 1);
+  EXPECT_NE(err_.find("above the incident energy"), std::string::npos) << err_;
+  EXPECT_EQ(out_, "");
+}
+
+TEST_F(Cli, BatchKeepsTheOrderAndReportsTheBadLines) {
+  std::string input;
+  std::vector<bool> good;
+  for (int i = 0; i < 3000; ++i) {
+    switch (i % 7) {
+      case 3: input += "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"-5MeV\",\"layers\":[\"Si 10um\"]}\n"; break;
+      case 5: input += "{\"command\":\"range\",\"ion\":\"12C\",\"material\":\"mylr\",\"energy\":\"1MeV/u\"}\n"; break;
+      case 6: input += i % 2 ? "not json\n" : "\n"; break;
+      default:
+        input += "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"" + std::to_string(60 + i) +
+                 "MeV\",\"layers\":[\"mylar 2um\",\"Si 50um\"],\"id\":" + std::to_string(i) + "}\n";
+    }
+    good.push_back(i % 7 < 3 || i % 7 == 4);
+  }
+  input += "{\"command\":\"punch\",\"ion\":\"p\",\"layers\":[\"Si 300um\"]}";  // no line end
+  good.push_back(true);
+  std::ofstream(dir_ / "cases.jsonl") << input;
+
+  EXPECT_EQ(Ravost({"batch", "cases.jsonl", "-j", "4"}), 1);
+  const std::string threaded = out_;
+  EXPECT_NE(err_.find("of 3001 cases failed"), std::string::npos) << err_;
+  EXPECT_EQ(Ravost({"batch", "-j", "1"}, input), 1);
+  EXPECT_EQ(out_, threaded);
+
+  const auto lines = OutLines();
+  ASSERT_EQ(lines.size(), good.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const json r = json::parse(lines[i]);
+    ASSERT_EQ(r["line"].get<std::size_t>(), i + 1);
+    ASSERT_EQ(r["ok"].get<bool>(), good[i]) << lines[i];
+    if (good[i] && i + 1 < lines.size()) {
+      EXPECT_EQ(r["id"].get<std::size_t>(), i);
+      EXPECT_EQ(r["rows"][0]["entry"].get<double>(), 60.0 + i);
+    }
+  }
+  EXPECT_NE(lines[5].find("\"error\":\"no material named \\\"mylr\\\"; did you mean"), std::string::npos) << lines[5];
+  EXPECT_NE(lines[3].find("-5"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[6].find("empty line"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[13].find("not JSON"), std::string::npos) << lines[13];
+}
+
+// The recipe of docs/batch.md: GNU parallel over blocks, merged in order, numbered as
+// one file.
+TEST_F(Cli, GnuParallelRecipeGivesTheSameResults) {
+  if (std::system("command -v parallel > /dev/null") != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  std::string input;
+  for (int i = 0; i < 2000; ++i)
+    input += "{\"command\":\"stack\",\"ion\":\"p\",\"energy\":\"" + std::to_string(5 + i % 50) +
+             "MeV\",\"layers\":[\"Si 300um\"]}\n";
+  std::ofstream(dir_ / "cases.jsonl") << input;
+  ASSERT_EQ(Ravost({"batch", "cases.jsonl"}), 0) << err_;
+  const std::string whole = out_;
+  ASSERT_EQ(Shell("export -f ravost; parallel --pipe --keep-order -N 300 -j 4 "
+                  "'ravost batch -j 1 --first-line {= $_=($job->seq()-1)*300+1 =}' < cases.jsonl"),
+            0)
+      << err_;
+  EXPECT_EQ(out_, whole);
+}
+
+TEST_F(Cli, ExitCodesAndOneLineErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string names;  // what the message must name
+  };
+  const Case cases[] = {
+      {{"range", "Xx", "Si", "1MeV"}, 2, "Xx"},
+      {{"range", "p", "mylr", "1MeV"}, 2, "mylr"},
+      {{"range", "p", "Si", "1mm"}, 2, "1mm"},
+      {{"range", "p", "Si", "--energies", "1:0.5:log3"}, 2, "1:0.5:log3"},
+      {{"range", "p", "Si"}, 2, "energ"},
+      {{"range", "p", "Si", "1MeV", "--frobnicate"}, 2, "--frobnicate"},
+      {{"range", "p", "Si", "1MeV", "--format", "xml"}, 2, "xml"},
+      {{"stack", "p", "10MeV", "--layer", "Si"}, 2, "Si"},
+      {{"incident", "p", "--layer", "Si 1um", "--loss", "1MeV", "--in", "3"}, 2, "--in"},
+      {{"range", "p", "Si", "1MeV", "--model", "evaluated"}, 2, "evaluated"},
+      {{"range", "p", "Si", "20000MeV/u"}, 2, "20000"},
+      {{"range", "p", "Si", "1MeV", "-o", "missing/x.csv"}, 1, "missing/x.csv"},
+      {{"batch", "no-such-file.jsonl"}, 2, "no-such-file.jsonl"},
+      {{"range", "p", "Si", "1MeV", "--format", "tab"}, 2, "tab"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(Ravost(c.args), c.status);
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_NE(err_.find(c.names), std::string::npos) << err_;
+    EXPECT_EQ(out_, "");
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // in, out, err
+
+  for (const char* command : {"range", "stopping", "table", "stack", "thickness", "incident", "punch", "materials",
+                              "batch"}) {
+    EXPECT_EQ(Ravost({command, "--help"}), 0) << command;
+    EXPECT_NE(out_.find("Example"), std::string::npos) << command;
+  }
+  // An output file is put in place only when complete; an older one survives a failure.
+  std::ofstream(dir_ / "old.csv") << "older";
+  EXPECT_EQ(Ravost({"range", "p", "Si", "1MeV", "100000MeV/u", "-o", "old.csv"}), 2);
+  EXPECT_EQ(ReadFile(dir_ / "old.csv"), "older");
+  EXPECT_EQ(Ravost({"range", "p", "Si", "1MeV", "-o", "old.csv"}), 0);
+  EXPECT_TRUE(ReadFile(dir_ / "old.csv").starts_with("# ravost"));
+}
+
+}  // namespace
