@@ -15,10 +15,15 @@
 
 #include "kintab/core/kinematics.h"
 #include "kintab/core/reaction.h"
+#include "kintab/experiment.h"
 #include "kintab/output.h"
 #include "common/output_file.h"
 #include "kintab/quantities.h"
+#include "ravost/data/elements.h"
 #include "ravost/data/nuclide_name.h"
+#include "ravost/matter/material_text.h"
+#include "ravost/matter/table.h"
+#include "ravost/matter/units.h"
 #include "ravost/output/writer.h"
 
 namespace kintab {
@@ -52,7 +57,19 @@ int Emit(const std::string& path, const std::string& bytes, std::ostream& errors
   return kCommandOutput;
 }
 
-out::Format OutputFormat(const std::string& name) {
+// The format asked for; without one, as the ravost commands choose: by the output file's
+// extension, else aligned text on a terminal and CSV into a pipe or file.
+out::Format OutputFormat(const std::string& name, const std::string& output) {
+  if (name.empty()) {
+    if (output == "-") return isatty(STDOUT_FILENO) ? out::Format::Text : out::Format::Csv;
+    const std::size_t dot = output.rfind('.');
+    if (dot != std::string::npos) {
+      const std::string ext = output.substr(dot + 1);
+      for (out::Format f : {out::Format::Csv, out::Format::Tsv, out::Format::Json, out::Format::Jsonl})
+        if (ext == out::FormatName(f)) return f;
+    }
+    return out::Format::Text;
+  }
   try {
     const out::Format f = out::ParseFormat(name);
     if (f == out::Format::Tab) throw std::invalid_argument("");
@@ -90,11 +107,11 @@ Reaction ReadReaction(const ReactionArgs& a, double& beamTotal) {
   return r;
 }
 
-void AddReactionMeta(out::Meta& meta, const Reaction& r, const TwoBody& k, Mechanics mechanics) {
+void AddReactionMeta(out::Meta& meta, const Reaction& r, double beam, const TwoBody& k, Mechanics mechanics) {
   const CentreOfMass& cm = k.cm();
   meta.Add("reaction", r.Notation());
   meta.Add("mechanics", std::string(MechanicsName(mechanics)));
-  meta.Add("beam_energy_MeV", cm.beamEnergy);
+  meta.Add("beam_energy_MeV", beam);
   meta.Add("Q_ground_state_MeV", r.groundStateQ);
   meta.Add("Q_typed", r.qTyped);
   meta.Add("ejectile_excitation_MeV", r.ejectileExcitation);
@@ -121,13 +138,13 @@ void AddReactionMeta(out::Meta& meta, const Reaction& r, const TwoBody& k, Mecha
   for (std::size_t i = 0; i < r.notes.size(); ++i) meta.Add("note_" + std::to_string(i + 1), r.notes[i]);
 }
 
-std::string ReactionTitle(const Reaction& r, const TwoBody& k, Mechanics mechanics) {
+std::string ReactionTitle(const Reaction& r, double beam, const TwoBody& k, Mechanics mechanics) {
   std::string t = r.Notation();
   if (r.ejectileExcitation > 0)
     t += ", " + ravost::data::NuclideLabel(r.ejectile.z, r.ejectile.a) + " at " + Num(r.ejectileExcitation) + " MeV";
   if (r.residualExcitation > 0)
     t += ", " + ravost::data::NuclideLabel(r.residual.z, r.residual.a) + " at " + Num(r.residualExcitation) + " MeV";
-  t += ", beam " + Num(k.cm().beamEnergy) + " MeV, Q = " + Num(r.Q()) + " MeV, " +
+  t += ", beam " + Num(beam) + " MeV, Q = " + Num(r.Q()) + " MeV, " +
        std::string(MechanicsName(mechanics));
   t += k.cm().ejectileTwoBranches ? ", " + r.ejectile.label + " within " + Num(k.cm().maxEjectileAngle) +
                                         " deg (two branches)"
@@ -135,14 +152,179 @@ std::string ReactionTitle(const Reaction& r, const TwoBody& k, Mechanics mechani
   return t;
 }
 
+// A layer as typed and what the matter layer made of it.
+struct GivenLayer {
+  std::string text;
+  ravost::physics::Layer layer;
+};
+
+GivenLayer ReadLayer(const std::string& text, const std::string& option) {
+  try {
+    return {text, ravost::matter::ParseLayer(text)};
+  } catch (const std::invalid_argument& e) {
+    throw ArgumentError(option + ": " + e.what());
+  }
+}
+
+// The material's provenance for the output's header: composition, density and I-value,
+// and whether the text gave the density (a density or a pressure token).
+out::MaterialInfo Describe(const GivenLayer& given) {
+  const ravost::physics::Material& m = given.layer.material;
+  out::MaterialInfo info;
+  info.name = m.name();
+  info.phase = std::string(ravost::matter::PhaseName(m.spec().phase));
+  const auto& components = m.spec().components;
+  for (std::size_t k = 0; k < components.size(); ++k) {
+    const ravost::data::ElementInfo* e = ravost::data::Element(components[k].z);
+    info.elements.push_back({e ? std::string(e->symbol) : "Z" + std::to_string(components[k].z),
+                             components[k].z, components[k].a, m.atomFractions()[k], m.massFractions()[k]});
+  }
+  info.density = m.density();
+  std::string_view rest(given.text);
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    const ravost::matter::QuantityKind kind = ravost::matter::KindOf(rest.substr(0, blank));
+    info.densityGiven = info.densityGiven || kind == ravost::matter::QuantityKind::Density ||
+                        kind == ravost::matter::QuantityKind::Pressure;
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+  info.meanExcitation = m.meanExcitation();
+  info.meanExcitationGiven = m.meanExcitationGiven();
+  return info;
+}
+
+// The target and detectors of the command line; `used` false when none was given.
+struct GivenSetup {
+  bool used = false;
+  Setup setup;
+  std::optional<GivenLayer> target;
+  std::vector<GivenLayer> detectors, recoilDetectors;
+};
+
+GivenSetup ReadSetup(const ReactionArgs& a) {
+  GivenSetup g;
+  try {
+    g.setup.conditions = ravost::physics::Conditions(250.0, ravost::physics::ParseModel(a.model));
+  } catch (const std::invalid_argument& e) {
+    throw ArgumentError(std::string("--model: ") + e.what());
+  }
+  if (!a.targetLayer.empty()) {
+    g.target = ReadLayer(a.targetLayer, "--target-layer");
+    TargetSetup t{.layer = g.target->layer};
+    if (!a.depth.empty()) {
+      try {
+        t.depth = ravost::matter::ArealThickness(ravost::matter::ParseThickness(a.depth), t.layer.material);
+      } catch (const std::invalid_argument& e) {
+        throw ArgumentError(std::string("--reaction-depth: ") + e.what());
+      }
+    }
+    if (!a.tilt.empty()) t.tilt = ReadAngle(a.tilt, "--target-tilt");
+    g.setup.target = t;
+  } else if (!a.depth.empty() || !a.tilt.empty()) {
+    throw ArgumentError("--reaction-depth and --target-tilt need --target-layer");
+  }
+  for (const std::string& d : a.detectors) g.detectors.push_back(ReadLayer(d, "--detector"));
+  for (const std::string& d : a.recoilDetectors) g.recoilDetectors.push_back(ReadLayer(d, "--recoil-detector"));
+  if (!g.recoilDetectors.empty() && !a.recoil) throw ArgumentError("--recoil-detector needs --recoil");
+  for (const GivenLayer& d : g.detectors) g.setup.detectors.push_back(d.layer);
+  for (const GivenLayer& d : g.recoilDetectors) g.setup.recoilDetectors.push_back(d.layer);
+  g.setup.followRecoil = a.recoil;
+  g.used = g.target || !g.detectors.empty() || a.recoil;
+  return g;
+}
+
+// The columns of one particle followed out: its path in the target and the energy behind
+// it, the energy left in each detector layer, what is left behind the stack and where it
+// stopped.
+struct PassageColumns {
+  std::string body;  // "3" or "4"
+  bool target = false;
+  std::size_t detectors = 0;
+
+  void Add(out::Table& t) const {
+    if (target) {
+      t.AddColumn({"path" + body, "mg/cm2"});
+      t.AddColumn({"E" + body + "_exit", "MeV"});
+    }
+    for (std::size_t i = 1; i <= detectors; ++i) t.AddColumn({"dE" + body + "_" + std::to_string(i), "MeV"});
+    if (detectors > 0) t.AddColumn({"E" + body + "_rest", "MeV"});
+    t.AddColumn({"stop" + body, ""});
+  }
+  void Fill(std::vector<out::Value>& row, const Passage& p) const {
+    if (target) {
+      row.push_back(std::isfinite(p.targetPath) ? out::Value(p.targetPath) : out::Value());
+      row.push_back(p.charged ? out::Value(p.behindTarget) : out::Value());
+    }
+    const auto& layers = p.detectors.layers;
+    for (std::size_t i = 0; i < detectors; ++i)
+      row.push_back(i < layers.size() ? out::Value(layers[i].loss) : out::Value());
+    if (detectors > 0)
+      row.push_back(p.charged && !p.stoppedInTarget ? out::Value(p.detectors.exitEnergy) : out::Value());
+    std::string where;
+    if (!p.charged) where = "neutral";
+    else if (p.stoppedInTarget) where = "target";
+    else if (p.detectors.stopped) where = "detector " + std::to_string(p.detectors.stopLayer + 1);
+    row.push_back(where);
+  }
+};
+
+void AddSetupMeta(out::Meta& meta, const GivenSetup& g, const Experiment& x) {
+  meta.model = std::string(ravost::physics::ModelName(g.setup.conditions.model()));
+  if (g.target) {
+    meta.materials.push_back(Describe(*g.target));
+    meta.Add("target", g.target->text);
+    meta.Add("target_thickness_mg_cm2", g.target->layer.thickness);
+    meta.Add("reaction_depth_mg_cm2", x.depth());
+    meta.Add("target_tilt_deg", g.setup.target->tilt);
+    meta.Add("beam_path_mg_cm2", x.beamPath());
+    meta.Add("beam_energy_at_reaction_MeV", x.beamEnergyAtReaction());
+  }
+  const auto layers = [&](const std::vector<GivenLayer>& given, const std::string& key) {
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      meta.materials.push_back(Describe(given[i]));
+      meta.Add(key + "_" + std::to_string(i + 1), given[i].text + " (" + Num(given[i].layer.thickness) + " mg/cm2)");
+    }
+  };
+  layers(g.detectors, "detector");
+  layers(g.recoilDetectors, "recoil_detector");
+}
+
 int MissingMassCommand(const ReactionArgs& a, const Reaction& r, double beam, Mechanics mechanics,
                        out::Format format, std::ostream& errors) {
   if (a.angle.empty()) throw ArgumentError("--measured-energy needs --angle, the ejectile's laboratory angle");
   const double measured = ReadEnergy(a.measuredEnergy, "--measured-energy");
   const double angle = ReadAngle(a.angle, "--angle");
-  const MissingMassResult mm = MissingMass(r, beam, measured, angle, mechanics);
-  out::Table table{{"theta3", "deg"}, {"E3", "MeV"}, {"Ex4", "MeV"}, {"m4", "MeV"}};
-  table.Add({angle, measured, mm.residualExcitation, mm.residualMass});
+  const GivenSetup g = ReadSetup(a);
+  if (!g.detectors.empty() || a.recoil)
+    throw ArgumentError("--measured-energy takes the energy behind the target: leave out --detector and --recoil");
+  // With a target: the beam slowed down to the reaction depth, and the ejectile's energy
+  // at the reaction the one that leaves the measured energy behind the target on its
+  // path at that angle.
+  double atReaction = measured, beamAtReaction = beam, path = 0;
+  if (g.target) {
+    // The kinematics of the ground state only serves to follow the particles; the
+    // geometry and the beam's loss do not depend on the excitation.
+    const Experiment x(r, beam, mechanics, g.setup);
+    beamAtReaction = x.beamEnergyAtReaction();
+    KinematicPoint probe;
+    probe.ejectileAngle = angle;
+    probe.ejectileEnergy = measured;
+    path = x.Follow(probe).ejectile.targetPath;
+    if (r.ejectile.z > 0 && path > 0) {
+      const ravost::physics::Ion ion(r.ejectile.z, r.ejectile.a);
+      const ravost::physics::Solution s = ravost::physics::IncidentForResidual(
+          ion, std::vector<ravost::physics::Layer>{{g.target->layer.material, path}}, measured, g.setup.conditions);
+      if (!s) throw Error("no ejectile energy at the reaction leaves " + Num(measured) + " MeV behind the target: " + s.why);
+      atReaction = s.value;
+    }
+  }
+  const MissingMassResult mm = MissingMass(r, beamAtReaction, atReaction, angle, mechanics);
+  out::Table table{{"theta3", "deg"}, {"E3_measured", "MeV"}, {"E3", "MeV"}, {"Ex4", "MeV"}, {"m4", "MeV"}};
+  table.Add({angle, measured, atReaction, mm.residualExcitation, mm.residualMass});
+  if (mm.residualExcitation < 0)
+    errors << "kintab: note: the excitation energy comes out negative: the measured energy is above what "
+              "the ground state of " << r.residual.label << " allows at " << Num(angle) << " degrees\n";
   out::Meta meta{.program = "kintab", .version = NT_VERSION, .command = "reaction",
                  .title = r.Notation() + ": missing mass at " + Num(beam) + " MeV, " +
                           std::string(MechanicsName(mechanics))};
@@ -152,12 +334,19 @@ int MissingMassCommand(const ReactionArgs& a, const Reaction& r, double beam, Me
   meta.Add("Q_ground_state_MeV", r.groundStateQ);
   meta.Add("ejectile_excitation_MeV", r.ejectileExcitation);
   meta.Add("masses", std::string(MassSource()));
+  if (g.target) {
+    meta.model = std::string(ravost::physics::ModelName(g.setup.conditions.model()));
+    meta.materials.push_back(Describe(*g.target));
+    meta.Add("target", g.target->text);
+    meta.Add("beam_energy_at_reaction_MeV", beamAtReaction);
+    meta.Add("ejectile_path_mg_cm2", path);
+  }
   if (!a.commandLine.empty()) meta.Add("command_line", a.commandLine);
   return Emit(a.output, out::Render(table, meta, format), errors);
 }
 
 int ReactionCommand(const ReactionArgs& a, std::ostream& errors) {
-  const out::Format format = OutputFormat(a.format);
+  const out::Format format = OutputFormat(a.format, a.output);
   double beam = 0;
   const Reaction r = ReadReaction(a, beam);
   const Mechanics mechanics = a.classical ? Mechanics::Classical : Mechanics::Relativistic;
@@ -169,16 +358,32 @@ int ReactionCommand(const ReactionArgs& a, std::ostream& errors) {
   } catch (const std::invalid_argument& e) {
     throw ArgumentError(std::string("--angles: ") + e.what());
   }
-  const TwoBody k(r, beam, mechanics);
+  const GivenSetup g = ReadSetup(a);
+  const Experiment x(r, beam, mechanics, g.setup);
+  const TwoBody& k = x.kinematics();
 
   out::Table table{{"theta3", "deg"},    {"branch", ""},        {"E3", "MeV"}, {"theta_cm", "deg"},
                    {"dOmega_cm/dOmega_lab", ""}, {"theta4", "deg"}, {"E4", "MeV"}};
-  for (const KinematicPoint& p : k.Sweep(angles))
-    table.Add({p.ejectileAngle, std::string(BranchName(p.branch)), p.ejectileEnergy, p.cmAngle,
-               p.jacobian, p.recoilAngle, p.recoilEnergy});
-  out::Meta meta{.program = "kintab", .version = NT_VERSION, .command = "reaction",
-                 .title = ReactionTitle(r, k, mechanics)};
-  AddReactionMeta(meta, r, k, mechanics);
+  const PassageColumns ejectile{"3", g.target.has_value(), g.detectors.size()};
+  const PassageColumns recoil{"4", g.target.has_value(), g.recoilDetectors.size()};
+  if (g.used) ejectile.Add(table);
+  if (a.recoil) recoil.Add(table);
+  for (const ExperimentPoint& p : x.Sweep(angles)) {
+    const KinematicPoint& q = p.kinematics;
+    std::vector<out::Value> row{q.ejectileAngle, std::string(BranchName(q.branch)), q.ejectileEnergy,
+                                q.cmAngle,       q.jacobian,                         q.recoilAngle,
+                                q.recoilEnergy};
+    if (g.used) ejectile.Fill(row, p.ejectile);
+    if (p.recoil) recoil.Fill(row, *p.recoil);
+    table.Add(std::move(row));
+  }
+  std::string title = ReactionTitle(r, beam, k, mechanics);
+  if (g.target)
+    title += "; " + g.target->text + ", reaction at " + Num(x.depth()) + " mg/cm2 with " +
+             Num(x.beamEnergyAtReaction()) + " MeV";
+  out::Meta meta{.program = "kintab", .version = NT_VERSION, .command = "reaction", .title = title};
+  AddReactionMeta(meta, r, beam, k, mechanics);
+  if (g.used) AddSetupMeta(meta, g, x);
   if (!a.commandLine.empty()) meta.Add("command_line", a.commandLine);
   if (table.size() == 0)
     errors << "kintab: no angle of " << a.angles << " has a solution: " << r.ejectile.label
@@ -210,7 +415,7 @@ class NoKeys : public KeySource {
 
 int RatiosCommand(const RatiosArgs& a, std::ostream& errors) {
   const bool blocks = a.format == "blocks";
-  const out::Format format = blocks ? out::Format::Text : OutputFormat(a.format);
+  const out::Format format = blocks ? out::Format::Text : OutputFormat(a.format, a.output);
   if (a.ratios.empty()) throw ArgumentError("--ratio is required: the mass ratio M3/M4, once per ratio");
   if (a.ratios.size() > static_cast<std::size_t>(kMaxRatios))
     throw ArgumentError("at most " + std::to_string(kMaxRatios) + " --ratio values can be tabulated");

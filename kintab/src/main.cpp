@@ -164,9 +164,31 @@ int main(int argc, char** argv) {
       ->type_name("ENERGY");
   reaction->add_option("--angle", r.angle, "Missing mass: the ejectile's laboratory angle (degrees)")
       ->type_name("DEGREES");
-  reaction->add_option("--format", r.format, "Output format: text, csv, tsv, json or jsonl")
-      ->type_name("FORMAT")
+  reaction->add_option("--target-layer", r.targetLayer,
+                       "The target as a layer, e.g. \"C 1mg/cm2\", \"CD2 0.5um\", \"Au 2mg/cm2\"")
+      ->type_name("LAYER");
+  reaction->add_option("--reaction-depth", r.depth,
+                       "Depth of the reaction below the target's upstream face along its normal,\n"
+                       "e.g. 0.25mg/cm2 or 1um (default: the middle)")
+      ->type_name("THICKNESS");
+  reaction->add_option("--target-tilt", r.tilt,
+                       "Angle between beam and target normal, degrees, turned towards the\n"
+                       "ejectile's side when positive (default 0)")
+      ->type_name("DEGREES");
+  reaction->add_option("--detector", r.detectors,
+                       "A detector layer the ejectile crosses square, in order; once per layer,\n"
+                       "e.g. --detector \"Si 20um\" --detector \"Si 1mm\"")
+      ->type_name("LAYER");
+  reaction->add_flag("--recoil", r.recoil, "Follow the recoil too (out of the target, through --recoil-detector)");
+  reaction->add_option("--recoil-detector", r.recoilDetectors, "A detector layer of the recoil, in order")
+      ->type_name("LAYER");
+  reaction->add_option("--model", r.model, "Stopping model: fit (the range fit of ravost) or evaluated")
+      ->type_name("MODEL")
       ->capture_default_str();
+  reaction->add_option("--format", r.format,
+                       "Output format: text, csv, tsv, json or jsonl (default: by the --output\n"
+                       "file's extension, else text on a terminal and csv into a pipe or file)")
+      ->type_name("FORMAT");
   reaction->add_option("-o,--output", r.output, "Where the table goes ('-': standard output)")
       ->type_name("PATH")
       ->capture_default_str();

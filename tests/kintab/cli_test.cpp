@@ -310,6 +310,10 @@ TEST(Commands, ExitStatusAndMessages) {
       {{"reaction", "7Li(p,n)", "--energy", "1.8MeV"}, 3,
        "below the threshold of 7Li(p,n)7Be: the reaction needs more than 1.8805"},
       {{"reaction", "12C(d,p)", "--energy", "15", "-o", "/nonexistent/x.csv"}, 4, "/nonexistent"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "--target-layer", "carbn 1mg/cm2"}, 2, "no material named"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "--detector", "Si"}, 2, "--detector"},
+      {{"reaction", "12C(d,p)", "--energy", "15", "--target-layer", "Au 1g/cm2"}, 3,
+       "stops in the target before the reaction depth"},
       {{"ratios", "--e1", "100", "--m1", "12", "--m2", "197", "--prq", "-1", "--ratio", "1"}, 2, "needs --qgg"},
       {{"ratios", "--e1", "100", "--m1", "-12", "--m2", "197", "--prq", "0", "--ratio", "1"}, 3,
        "M1 = -12 is not allowed"},
@@ -338,6 +342,23 @@ TEST(Commands, TheMissingMassGivesBackTheExcitation) {
   ASSERT_EQ(mm.status, 0) << mm.err;
   ASSERT_EQ(CsvColumn(mm.out, "Ex4").size(), 1u);
   EXPECT_NEAR(CsvColumn(mm.out, "Ex4")[0], 3.089, 1e-9);
+  // In a tilted target: the energy measured behind it, traced back along the path.
+  const std::vector<std::string> target = {"--target-layer", "C 2mg/cm2", "--target-tilt", "20"};
+  std::vector<std::string> forward = {"reaction", "12C(d,p)13C", "--energy", "15MeV", "--excitation", "3.089MeV",
+                                      "--angles", "30", "--format", "csv"};
+  forward.insert(forward.end(), target.begin(), target.end());
+  const Result behind = RunKintab(dir, "", forward);
+  ASSERT_EQ(behind.status, 0) << behind.err;
+  ASSERT_EQ(CsvColumn(behind.out, "E3_exit").size(), 1u);
+  EXPECT_LT(CsvColumn(behind.out, "E3_exit")[0], CsvColumn(behind.out, "E3")[0]);
+  std::snprintf(energy, sizeof energy, "%.17gMeV", CsvColumn(behind.out, "E3_exit")[0]);
+  std::vector<std::string> inverse = {"reaction", "12C(d,p)", "--energy", "15MeV", "--measured-energy", energy,
+                                      "--angle", "30", "--format", "csv"};
+  inverse.insert(inverse.end(), target.begin(), target.end());
+  const Result back = RunKintab(dir, "", inverse);
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_NEAR(CsvColumn(back.out, "E3")[0], CsvColumn(behind.out, "E3")[0], 1e-5);
+  EXPECT_NEAR(CsvColumn(back.out, "Ex4")[0], 3.089, 1e-4);
 }
 
 TEST(Commands, HelpTellsEveryOption) {
@@ -350,7 +371,9 @@ TEST(Commands, HelpTellsEveryOption) {
   EXPECT_EQ(reaction.status, 0);
   for (const char* text : {"REACTION", "--projectile", "--target", "--ejectile", "--residual", "--energy",
                            "--excitation", "--ejectile-excitation", "--q", "--angles", "--classical",
-                           "--allow-unbound", "--measured-energy", "--angle", "--format", "--output",
+                           "--allow-unbound", "--measured-energy", "--angle", "--target-layer",
+                           "--reaction-depth", "--target-tilt", "--detector", "--recoil", "--recoil-detector",
+                           "--model", "--format", "--output",
                            "Examples", "Exit codes"})
     EXPECT_NE(reaction.out.find(text), std::string::npos) << text;
   const Result ratios = RunKintab(dir, "", {"ratios", "--help"});

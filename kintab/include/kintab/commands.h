@@ -41,7 +41,7 @@ struct ReactionArgs {
   bool recoil = false;
   std::vector<std::string> recoilDetectors;
   std::string model = "fit";
-  std::string format = "text";
+  std::string format;               // empty: by the output, as the ravost commands do
   std::string output = "-";
   std::string commandLine;          // for the provenance
 };
