@@ -1,11 +1,14 @@
 """ravost: range, stopping power and restricted energy loss of ions in matter.
 
     >>> import ravost
-    >>> water = ravost.Material.from_elements([(1, 1.008, 2), (8, 15.999, 1)], density=1.0)
-    >>> ravost.range("12C", water, 10.0)            # mg/cm2 at 10 MeV/u
-    >>> ravost.stopping("alpha", water, numpy.geomspace(0.1, 100, 50))
+    >>> ravost.range("12C", "mylar", "10 MeV/u")                 # mg/cm2
+    >>> ravost.stopping("alpha", "water", numpy.geomspace(0.1, 100, 50))
+    >>> ravost.traverse("12C", ["mylar 2um", "isobutane 50mbar 6cm", "Si 300um"], "600 MeV")
 
-Units of plain numbers (the library's own):
+Ions by name ("12C", "alpha"), materials by name, formula or text ("mylar", "CH2
+0.93g/cm3", "isobutane 50mbar"), layers as text ("Si 300um"), and quantities as texts
+with their units ("600 MeV", "10 MeV/u", "2 um", "50 mbar") go to the library's own
+parsers. Plain numbers are in the library's units:
 
     energy per nucleon   MeV/u          stopping, range, rel, calculate, Calculator
     total energy         MeV            traverse, Stack, energy_behind, the solvers
@@ -32,12 +35,14 @@ from ravost._core import (
     Solution,
     Stack,
     StoppingValues,
+    TableMaterial,
     Traversal,
     calculate,
     energy_behind,
     energy_for_range,
     incident_for_loss,
     incident_for_residual,
+    materials,
     punch_through,
     range,
     rel,
@@ -58,6 +63,7 @@ __all__ = [
     "Solution",
     "Stack",
     "StoppingValues",
+    "TableMaterial",
     "Traversal",
     "calculate",
     "energy_behind",
@@ -65,6 +71,7 @@ __all__ = [
     "incident_for_loss",
     "incident_for_residual",
     "kinematics",
+    "materials",
     "punch_through",
     "range",
     "rel",

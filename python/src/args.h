@@ -28,14 +28,16 @@ struct IonArg {
   const phys::Ion* operator->() const { return ion.get(); }
 };
 
-// A material given as a Material (or, where the matter layer is built in, its text).
+// A material given as a Material or as text for the matter layer ("mylar", "H2O",
+// "isobutane 50mbar").
 struct MaterialArg {
   std::shared_ptr<const phys::Material> material;
   const phys::Material& operator*() const { return *material; }
   const phys::Material* operator->() const { return material.get(); }
 };
 
-// A stack given as a sequence of Layer objects.
+// A stack given as a sequence of Layer objects, layer texts ("Si 300um") or
+// (material, thickness) pairs.
 struct LayersArg {
   std::vector<phys::Layer> layers;
 };
@@ -47,8 +49,22 @@ inline bool IsScalar(py::handle value) {
           !py::hasattr(value, "__len__"));
 }
 
-// The stopping conditions from the keyword arguments omega (eV) and model.
+// The stopping conditions from the keyword arguments omega (a number in eV or a text
+// such as "1 keV") and model.
 phys::Conditions MakeConditions(py::handle omega, const std::string& model);
+
+// An areal thickness in mg/cm^2 of `material`: a number (mg/cm^2) or a text with its unit
+// ("2 um", "1.2 mg/cm2", "1e18 atoms/cm2"); `what` names the argument in messages.
+double ReadThickness(py::handle thickness, const phys::Material& material, const char* what);
+
+// mg/cm^2 per one `unit` of thickness in `material` ("mg/cm2", "um", "mm", "g/cm2", ...).
+double MgCm2PerUnit(const std::string& unit, const phys::Material& material);
+
+// A material from a Material or a text.
+phys::Material ToMaterial(py::handle item);
+
+// A layer from a Layer, a text or a (material, thickness) pair.
+phys::Layer ToLayer(py::handle item);
 
 // An array shaped like `like`, of doubles.
 inline Doubles EmptyLike(const Doubles& like) {

@@ -21,9 +21,12 @@ struct Energies {
   const double* data() const { return scalar ? &value : array.data(); }
 };
 
-// Reads `energy` (a number in `kind`, or an array of numbers) for an ion of mass number
-// `massNumber`; `what` names the argument in messages.
+// Reads `energy` for an ion of mass number `massNumber`, in `kind`: a number (already in
+// `kind`), an array of numbers, a text with its unit ("600 MeV", "10 MeV/u") or a list of
+// such texts, converted by the matter layer; `what` names the argument in messages.
 Energies ReadEnergies(py::handle energy, EnergyKind kind, int massNumber, const char* what);
+// One energy only: a number in `kind` or a text with its unit.
+double ReadEnergy(py::handle energy, EnergyKind kind, int massNumber, const char* what);
 
 // A result shaped like the energies: a float for one value, else an array.
 py::object Shaped(const Energies& energies, Doubles values);

@@ -11,6 +11,9 @@
 #include "args.h"
 #include "energies.h"
 #include "module.h"
+#include "ravost/matter/material_text.h"
+#include "ravost/matter/table.h"
+#include "ravost/matter/units.h"
 
 namespace ravost::python {
 
@@ -48,10 +51,11 @@ struct Values {
 // Which of the calculator's quantities a function returns.
 enum class Quantity { All, Range, Stopping, Rel };
 
-py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity quantity) {
+py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity quantity,
+                    double perUnit = 1.0) {
   const Energies e = ReadEnergies(energy, EnergyKind::PerNucleon, calc.ion().a(), "energy");
   if (e.scalar) {
-    if (quantity == Quantity::Range) return py::float_(calc.Range(e.value));
+    if (quantity == Quantity::Range) return py::float_(calc.Range(e.value) / perUnit);
     const phys::StoppingValues v = calc.At(e.value);
     switch (quantity) {
       case Quantity::Stopping:
@@ -76,7 +80,7 @@ py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity qu
     for (std::size_t i = 0; i < n; ++i) {
       switch (quantity) {
         case Quantity::Range:
-          outs[0][i] = values[i].range;
+          outs[0][i] = values[i].range / perUnit;
           break;
         case Quantity::Stopping:
           outs[0][i] = values[i].stopping;
@@ -98,6 +102,8 @@ py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity qu
 
 // The energy behind one layer for the calculator's ion, for one energy or many (MeV).
 py::object EnergyBehindOf(const phys::Calculator& calc, py::handle energy, double thickness) {
+  if (!(std::isfinite(thickness) && thickness >= 0))
+    throw ravost::Error("the thickness " + Number(thickness) + " mg/cm2 is not a number >= 0");
   const Energies e = ReadEnergies(energy, EnergyKind::Total, calc.ion().a(), "energy");
   if (e.scalar) return py::float_(calc.EnergyBehind(e.value, thickness));
   Doubles out = EmptyLike(e.array);
@@ -203,6 +209,27 @@ py::object Convert(py::handle value, const F& convert) {
   return out;
 }
 
+// An optional quantity: None, a number in `unit`, or a text for `parse`.
+std::optional<double> OptionalQuantity(py::handle value, double (*parse)(std::string_view),
+                                       const char* what, const char* unit) {
+  if (value.is_none()) return std::nullopt;
+  if (py::isinstance<py::str>(value)) return parse(value.cast<std::string>());
+  if (IsScalar(value)) return value.cast<double>();
+  throw py::type_error(std::string(what) + " must be a number (" + unit + ") or a text with its unit");
+}
+
+// A mean excitation energy: None, a number in eV or a text such as "173 eV".
+std::optional<double> ExcitationEv(py::handle value) {
+  if (value.is_none()) return std::nullopt;
+  if (py::isinstance<py::str>(value)) {
+    const matter::Energy e = matter::ParseEnergy(value.cast<std::string>());
+    if (e.perNucleon) throw ravost::Error("a mean excitation energy is not per nucleon");
+    return e.value * 1e6;
+  }
+  if (IsScalar(value)) return value.cast<double>();
+  throw py::type_error("mean_excitation must be a number (eV) or a text such as \"173 eV\"");
+}
+
 std::string SolutionRepr(const phys::Solution& s) {
   if (s.found) return "Solution(" + Number(s.value) + ")";
   return "Solution(not found: " + s.why + ")";
@@ -238,9 +265,40 @@ Every function that takes an ion also takes its name directly.
   py::class_<phys::Material>(m, "Material", R"doc(
 A stopping material: any number of elements, solid, liquid or gas, with a density.
 
+    Material("mylar"), Material("H2O", density=1.0), Material("isobutane 50mbar")
     Material.from_elements([(1, 1.008, 2), (8, 15.999, 1)], density=1.0, name="water")
 
 Immutable. Densities in g/cm3, mean excitation energies in eV.
+)doc")
+      .def(py::init([](const std::string& text, py::handle density, py::handle pressure,
+                       py::handle temperature, py::handle meanExcitation, std::optional<std::string> state) {
+             if (density.is_none() && pressure.is_none() && temperature.is_none() &&
+                 meanExcitation.is_none() && !state)
+               return matter::ParseMaterial(text);
+             matter::MaterialOptions options;
+             options.density = OptionalQuantity(density, matter::ParseDensity, "density", "g/cm3");
+             options.pressure = OptionalQuantity(pressure, matter::ParsePressure, "pressure", "Pa");
+             options.temperature =
+                 OptionalQuantity(temperature, matter::ParseTemperature, "temperature", "K");
+             options.meanExcitation = ExcitationEv(meanExcitation);
+             if (state) options.phase = ParsePhase(*state);
+             return matter::MakeMaterial(text, options);
+           }),
+           py::arg("text"), py::kw_only(), py::arg("density") = py::none(),
+           py::arg("pressure") = py::none(), py::arg("temperature") = py::none(),
+           py::arg("mean_excitation") = py::none(), py::arg("state") = py::none(), R"doc(
+A material by name, formula or text.
+
+text: a material of the table ("water", "mylar", "kapton", "Si", "CsI", "P10",
+    "isobutane", "G4_MYLAR"), a chemical formula ("H2O", "CH2", "[6]LiF", "CD2"), or
+    either followed by options with their units ("CH2 0.93g/cm3", "isobutane 50mbar
+    293K", "Si I=173eV", "H2O gas"); ravost.materials() lists the table.
+density: g/cm3, or a text such as "0.93 g/cm3".
+pressure: Pa, or a text such as "50 mbar"; a gas's density then follows the ideal gas
+    law (a table material that is not a gas needs state="gas").
+temperature: K, or a text such as "20 degC" (with a pressure; default 293.15 K).
+mean_excitation: eV (or "173 eV"), for the model instead of its own.
+state: "solid", "liquid" or "gas", instead of the table's (formulas: solid).
 )doc")
       .def_static(
           "from_elements",
@@ -331,13 +389,19 @@ mean_excitation: eV, instead of the one the model works out from its element dat
   py::class_<phys::Layer>(m, "Layer", R"doc(
 A layer of a stack: a material and its areal thickness.
 
+    Layer("mylar 2um"), Layer("isobutane 50mbar 6cm")
     Layer(material, 2.8)      # mg/cm2
+    Layer("Si", "300 um")
 )doc")
-      .def(py::init([](MaterialArg material, double thickness) {
-             return phys::Layer{*material, thickness};
+      .def(py::init([](const std::string& text) { return matter::ParseLayer(text); }), py::arg("text"),
+           "A layer from text: a material as Material(text) takes it, and one thickness with its "
+           "unit (\"mylar 2um\", \"isobutane 50mbar 6cm\", \"C 1mg/cm2\").")
+      .def(py::init([](MaterialArg material, py::handle thickness) {
+             return phys::Layer{*material, ReadThickness(thickness, *material, "thickness")};
            }),
            py::arg("material"), py::arg("thickness"),
-           "A layer of `thickness` mg/cm2 (>= 0) of `material`.")
+           "A layer of `material` (a Material or its text), `thickness` mg/cm2 (>= 0) or a text "
+           "with its unit (\"2 um\", \"1e18 atoms/cm2\").")
       .def_readonly("material", &phys::Layer::material, "The layer's material.")
       .def_readonly("thickness", &phys::Layer::thickness, "Areal thickness, mg/cm2.")
       .def("__repr__", [](const phys::Layer& l) {
@@ -409,20 +473,37 @@ Range, stopping power and REL at `energy` MeV/u (a float or an array).
 Returns StoppingValues (range mg/cm2, stopping and rel MeV/(mg/cm2)). 0 gives zeros;
 a negative, NaN or too high energy raises ValueError.
 )doc")
-      .def("range", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Range); },
-           py::arg("energy"), "Range in mg/cm2 at `energy` MeV/u (a float or an array).")
+      .def(
+          "range",
+          [](const phys::Calculator& c, py::handle e, const std::string& unit) {
+            return Evaluate(c, e, Quantity::Range, MgCm2PerUnit(unit, c.material()));
+          },
+          py::arg("energy"), py::kw_only(), py::arg("unit") = "mg/cm2",
+          "Range at `energy` MeV/u (a float, an array, or texts such as \"120 MeV\"), in mg/cm2 "
+          "or in `unit` (\"um\", \"mm\", \"g/cm2\", ...; linear units need the density).")
       .def("stopping",
            [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Stopping); },
            py::arg("energy"), "Stopping power in MeV/(mg/cm2) at `energy` MeV/u (a float or an array).")
       .def("rel", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Rel); },
            py::arg("energy"),
            "Restricted energy loss in MeV/(mg/cm2) at `energy` MeV/u (a float or an array).")
-      .def("energy_behind", &EnergyBehindOf, py::arg("energy"), py::arg("thickness"), R"doc(
+      .def(
+          "energy_behind",
+          [](const phys::Calculator& c, py::handle energy, py::handle thickness) {
+            return EnergyBehindOf(c, energy, ReadThickness(thickness, c.material(), "thickness"));
+          },
+          py::arg("energy"), py::arg("thickness"), R"doc(
 The total kinetic energy (MeV) behind `thickness` mg/cm2 for the ion entering with
-`energy` MeV (total; a float or an array); 0 where it stops inside.
+`energy` MeV (total; a float, an array or a text such as "600 MeV"); 0 where it stops
+inside. `thickness` may be a text with its unit ("2 um").
 )doc")
-      .def("energy_for_range", &phys::Calculator::EnergyForRange, py::arg("range"),
-           "The total kinetic energy (MeV) whose range is `range` mg/cm2.")
+      .def(
+          "energy_for_range",
+          [](const phys::Calculator& c, py::handle range) {
+            return c.EnergyForRange(ReadThickness(range, c.material(), "range"));
+          },
+          py::arg("range"),
+          "The total kinetic energy (MeV) whose range is `range` (mg/cm2, or a text with its unit).")
       .def("__repr__", [](const phys::Calculator& c) {
         return "Calculator('" + c.ion().name() + "', '" + c.material().name() +
                "', omega=" + Number(c.conditions().omega()) + ", model='" +
@@ -430,6 +511,26 @@ The total kinetic energy (MeV) behind `thickness` mg/cm2 for the ion entering wi
       });
 
   // ---- One-off functions -------------------------------------------------------------
+  m.def(
+      "range",
+      [](IonArg ion, MaterialArg material, py::handle energy, const std::string& unit,
+         py::handle omega, const std::string& model) {
+        const phys::Calculator c(*ion, *material, MakeConditions(omega, model));
+        return Evaluate(c, energy, Quantity::Range, MgCm2PerUnit(unit, c.material()));
+      },
+      py::arg("ion"), py::arg("material"), py::arg("energy"), py::kw_only(),
+      py::arg("unit") = "mg/cm2", py::arg("omega") = 250.0, py::arg("model") = "fit", R"doc(
+Range of `ion` in `material` at `energy`, in mg/cm2 or in `unit`.
+
+    ravost.range("12C", "mylar", "10 MeV/u")        # mg/cm2
+    ravost.range("alpha", "Si", np.geomspace(0.1, 100, 50), unit="um")
+
+energy: a float in MeV/u, an array of them (the result has its shape), or a text with
+    its unit ("10 MeV/u", "120 MeV") or a list of such texts.
+unit: "mg/cm2" (default), or any thickness unit ("um", "mm", "g/cm2", "atoms/cm2");
+    linear units need the material's density.
+omega: eV (irrelevant to the range); model: "fit" or "evaluated".
+)doc");
   auto oneOff = [&m](const char* name, Quantity q, const char* doc) {
     m.def(
         name,
@@ -441,27 +542,25 @@ The total kinetic energy (MeV) behind `thickness` mg/cm2 for the ion entering wi
         py::arg("ion"), py::arg("material"), py::arg("energy"), py::kw_only(),
         py::arg("omega") = 250.0, py::arg("model") = "fit", doc);
   };
-  oneOff("range", Quantity::Range, R"doc(
-Range in mg/cm2 of `ion` in `material` at `energy` MeV/u.
-
-energy: a float or an array of floats (MeV/u); an array gives an array of its shape.
-omega: eV (irrelevant to the range); model: "fit" or "evaluated".
-)doc");
   oneOff("stopping", Quantity::Stopping, R"doc(
-Stopping power in MeV/(mg/cm2) of `ion` in `material` at `energy` MeV/u.
+Stopping power in MeV/(mg/cm2) of `ion` in `material` at `energy`.
 
-energy: a float or an array of floats (MeV/u); an array gives an array of its shape.
+energy: a float in MeV/u, an array of them (the result has its shape), or a text with
+    its unit ("10 MeV/u", "120 MeV") or a list of such texts.
 model: "fit" or "evaluated".
 )doc");
   oneOff("rel", Quantity::Rel, R"doc(
-Restricted energy loss REL in MeV/(mg/cm2) of `ion` in `material` at `energy` MeV/u:
-the loss to delta electrons of energy up to `omega` eV (default 250).
+Restricted energy loss REL in MeV/(mg/cm2) of `ion` in `material` at `energy`: the
+loss to delta electrons of energy up to `omega` (eV, or a text such as "1 keV"; default
+250 eV).
 
-energy: a float or an array of floats (MeV/u); an array gives an array of its shape.
+energy: a float in MeV/u, an array of them (the result has its shape), or a text with
+    its unit ("10 MeV/u", "120 MeV") or a list of such texts.
 )doc");
   oneOff("calculate", Quantity::All, R"doc(
 Range (mg/cm2), stopping power and REL (MeV/(mg/cm2)) of `ion` in `material` at
-`energy` MeV/u, as StoppingValues: floats for a float, arrays for an array.
+`energy` (MeV/u, or texts with their units), as StoppingValues: floats for one energy,
+arrays for an array.
 )doc");
 
   // ---- Traverse ----------------------------------------------------------------------
@@ -606,17 +705,17 @@ order: a Traversal (per layer entry energy, loss, exit energy in MeV, where it s
 
   m.def(
       "energy_behind",
-      [](IonArg ion, const phys::Layer& layer, py::handle energy, py::handle omega,
+      [](IonArg ion, py::handle layerArg, py::handle energy, py::handle omega,
          const std::string& model) {
-        if (!(std::isfinite(layer.thickness) && layer.thickness >= 0))
-          throw ravost::Error("the thickness " + Number(layer.thickness) + " mg/cm2 is not a number >= 0");
+        const phys::Layer layer = ToLayer(layerArg);
         const phys::Calculator c(*ion, layer.material, MakeConditions(omega, model));
         return EnergyBehindOf(c, energy, layer.thickness);
       },
       py::arg("ion"), py::arg("layer"), py::arg("energy"), py::kw_only(), py::arg("omega") = 250.0,
       py::arg("model") = "fit", R"doc(
-The total kinetic energy (MeV) behind `layer` for the ion entering with `energy` MeV
-(a float or an array); 0 where it stops inside.
+The total kinetic energy (MeV) behind `layer` (a Layer or its text, "Si 300um") for
+the ion entering with `energy` MeV (a float, an array or a text such as "600 MeV"); 0
+where it stops inside.
 )doc");
 
   // ---- Inverse solvers ---------------------------------------------------------------
@@ -662,37 +761,48 @@ largest loss the layer can see and the incident energy that gives it (MeV).
 
   m.def(
       "thickness_for_residual",
-      [](IonArg ion, MaterialArg material, double energy, double residual, py::handle omega,
-         const std::string& model) {
-        return phys::ThicknessForResidual(*ion, *material, energy, residual, MakeConditions(omega, model));
+      [](IonArg ion, MaterialArg material, py::handle energy, py::handle residual,
+         const std::string& unit, py::handle omega, const std::string& model) {
+        const int a = ion->a();
+        phys::Solution s = phys::ThicknessForResidual(
+            *ion, *material, ReadEnergy(energy, EnergyKind::Total, a, "energy"),
+            ReadEnergy(residual, EnergyKind::Total, a, "residual"), MakeConditions(omega, model));
+        if (s.found) s.value /= MgCm2PerUnit(unit, *material);
+        return s;
       },
       py::arg("ion"), py::arg("material"), py::arg("energy"), py::arg("residual"), py::kw_only(),
-      py::arg("omega") = 250.0, py::arg("model") = "fit", R"doc(
-Degrader design: the thickness (mg/cm2) of `material` that takes the ion from `energy`
-down to `residual` MeV (total energies). A Solution.
+      py::arg("unit") = "mg/cm2", py::arg("omega") = 250.0, py::arg("model") = "fit", R"doc(
+Degrader design: the thickness of `material` that takes the ion from `energy` down to
+`residual` (total energies: MeV, or texts such as "600 MeV" or "20 MeV/u"), in mg/cm2 or
+in `unit` ("um", ...). A Solution.
 )doc");
   m.def(
       "incident_for_residual",
-      [](IonArg ion, LayersArg layers, double residual, py::handle omega, const std::string& model) {
-        return phys::IncidentForResidual(*ion, layers.layers, residual, MakeConditions(omega, model));
+      [](IonArg ion, LayersArg layers, py::handle residual, py::handle omega, const std::string& model) {
+        return phys::IncidentForResidual(*ion, layers.layers,
+                                         ReadEnergy(residual, EnergyKind::Total, ion->a(), "residual"),
+                                         MakeConditions(omega, model));
       },
       py::arg("ion"), py::arg("layers"), py::arg("residual"), py::kw_only(), py::arg("omega") = 250.0,
       py::arg("model") = "fit", R"doc(
-The incident energy (MeV) in front of `layers` that leaves `residual` MeV (> 0) behind
-the last one. A Solution.
+The incident energy (MeV) in front of `layers` that leaves `residual` (MeV, > 0, or a
+text with its unit) behind the last one. A Solution.
 )doc");
   m.def(
       "incident_for_loss",
-      [](IonArg ion, LayersArg layers, long layer, double loss, py::handle omega, const std::string& model) {
+      [](IonArg ion, LayersArg layers, long layer, py::handle loss, py::handle omega,
+         const std::string& model) {
         const std::size_t i = LayerIndex(layer, layers.layers.size());
-        return phys::IncidentForLoss(*ion, layers.layers, i, loss, MakeConditions(omega, model));
+        return phys::IncidentForLoss(*ion, layers.layers, i,
+                                     ReadEnergy(loss, EnergyKind::Total, ion->a(), "loss"),
+                                     MakeConditions(omega, model));
       },
       py::arg("ion"), py::arg("layers"), py::arg("layer"), py::arg("loss"), py::kw_only(),
       py::arg("omega") = 250.0, py::arg("model") = "fit", R"doc(
 The incident energies (MeV) in front of `layers` whose loss in layer number `layer`
-(from 0; negative from the end) is `loss` MeV. The loss rises while the ion stops in
-the layer, peaks, and falls as it gets faster, so a loss below the peak has two
-answers: LossSolutions with `below` and `above`.
+(from 0; negative from the end) is `loss` (MeV, or a text with its unit). The loss
+rises while the ion stops in the layer, peaks, and falls as it gets faster, so a loss
+below the peak has two answers: LossSolutions with `below` and `above`.
 )doc");
   m.def(
       "punch_through",
@@ -703,12 +813,61 @@ answers: LossSolutions with `below` and `above`.
       "The least incident energy (MeV) with which the ion gets through every layer. A Solution.");
   m.def(
       "energy_for_range",
-      [](IonArg ion, MaterialArg material, double range, py::handle omega, const std::string& model) {
-        return phys::EnergyForRange(*ion, *material, range, MakeConditions(omega, model));
+      [](IonArg ion, MaterialArg material, py::handle range, py::handle omega, const std::string& model) {
+        return phys::EnergyForRange(*ion, *material, ReadThickness(range, *material, "range"),
+                                    MakeConditions(omega, model));
       },
       py::arg("ion"), py::arg("material"), py::arg("range"), py::kw_only(), py::arg("omega") = 250.0,
       py::arg("model") = "fit",
-      "The total kinetic energy (MeV) whose range in `material` is `range` mg/cm2. A Solution.");
+      "The total kinetic energy (MeV) whose range in `material` is `range` (mg/cm2, or a text "
+      "with its unit such as \"300 um\"). A Solution.");
+
+  // ---- The material table -----------------------------------------------------------
+  py::class_<matter::TableMaterial>(m, "TableMaterial", R"doc(
+A material of the table: its names, composition and reference conditions.
+Material(entry.short_name) makes it.
+)doc")
+      .def_property_readonly("name", [](const matter::TableMaterial& t) { return std::string(t.name); },
+                             "The table's name, e.g. \"G4_MYLAR\".")
+      .def_property_readonly("short_name", [](const matter::TableMaterial& t) { return std::string(t.shortName); },
+                             "What outputs call it, e.g. \"mylar\".")
+      .def_property_readonly(
+          "aliases",
+          [](const matter::TableMaterial& t) {
+            std::vector<std::string> out(t.aliases.begin(), t.aliases.end());
+            out.insert(out.end(), t.formulaAliases.begin(), t.formulaAliases.end());
+            return out;
+          },
+          "Further names and formulas it is found by.")
+      .def_property_readonly("formula", [](const matter::TableMaterial& t) { return std::string(t.formula); },
+                             "Chemical formula, or \"\".")
+      .def_property_readonly("composition", &matter::CompositionText,
+                             "The formula, or the composition by mass.")
+      .def_readonly("density", &matter::TableMaterial::density, "g/cm3 at the reference conditions.")
+      .def_readonly("mean_excitation", &matter::TableMaterial::meanExcitation,
+                    "eV, the table's I-value (0 where it gives none).")
+      .def_property_readonly("state", [](const matter::TableMaterial& t) { return std::string(matter::PhaseName(t.phase)); },
+                             "\"solid\", \"liquid\" or \"gas\".")
+      .def_readonly("temperature", &matter::TableMaterial::temperature, "K, of a gas's density.")
+      .def_readonly("pressure", &matter::TableMaterial::pressure, "Pa, of a gas's density.")
+      .def("__repr__", [](const matter::TableMaterial& t) {
+        return "TableMaterial('" + std::string(t.shortName) + "', " + matter::CompositionText(t) + ", " +
+               Number(t.density) + " g/cm3, " + std::string(matter::PhaseName(t.phase)) + ")";
+      });
+  m.def(
+      "materials",
+      [](const std::string& search) {
+        std::vector<const matter::TableMaterial*> found = matter::SearchMaterials(search);
+        py::list out;
+        for (const matter::TableMaterial* t : found) out.append(py::cast(*t, py::return_value_policy::copy));
+        return out;
+      },
+      py::arg("search") = "", R"doc(
+The table's materials whose name, short name, alias or formula contains `search`
+(without regard to case); all of them by default. A list of TableMaterial.
+
+    [t.short_name for t in ravost.materials("iodide")]
+)doc");
 }
 
 }  // namespace ravost::python

@@ -222,7 +222,7 @@ def test_wrong_types_raise_type_error(water):
     with pytest.raises(TypeError):
         ravost.range(12, water, 1.0)
     with pytest.raises(TypeError):
-        ravost.range("p", water, ["a", "b"])
+        ravost.range("p", water, ["a", 1.0])
     with pytest.raises(TypeError):
         ravost.traverse("p", [ravost.Layer(water, 1.0)], [1.0, 2.0])
 
