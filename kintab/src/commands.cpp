@@ -100,7 +100,9 @@ Reaction ReadReaction(const ReactionArgs& a, double& beamTotal) {
     r = named ? MakeReaction(a.projectile, a.target, a.ejectile, a.residual, options)
               : ParseReaction(a.reaction, options);
   } catch (const Error& e) {
-    throw ArgumentError(e.what());
+    std::string why = e.what();
+    if (why.find(" is unbound: ") != std::string::npos) why += " (--allow-unbound)";
+    throw ArgumentError(why);
   }
   if (a.energy.empty()) throw ArgumentError("--energy is required: the beam energy, e.g. --energy 15MeV");
   beamTotal = ReadBeamEnergy(a.energy, r.projectile.a, "--energy");
@@ -141,7 +143,8 @@ void AddReactionMeta(out::Meta& meta, const Reaction& r, double beam, const TwoB
 std::string ReactionTitle(const Reaction& r, double beam, const TwoBody& k, Mechanics mechanics) {
   std::string t = r.Notation();
   if (r.ejectileExcitation > 0)
-    t += ", " + ravost::data::NuclideLabel(r.ejectile.z, r.ejectile.a) + " at " + Num(r.ejectileExcitation) + " MeV";
+    t += ", ejectile " + ravost::data::NuclideLabel(r.ejectile.z, r.ejectile.a) + " at " +
+         Num(r.ejectileExcitation) + " MeV";
   if (r.residualExcitation > 0)
     t += ", " + ravost::data::NuclideLabel(r.residual.z, r.residual.a) + " at " + Num(r.residualExcitation) + " MeV";
   t += ", beam " + Num(beam) + " MeV, Q = " + Num(r.Q()) + " MeV, " +
@@ -349,6 +352,7 @@ int ReactionCommand(const ReactionArgs& a, std::ostream& errors) {
   const out::Format format = OutputFormat(a.format, a.output);
   double beam = 0;
   const Reaction r = ReadReaction(a, beam);
+  for (const std::string& note : r.notes) errors << "kintab: note: " << note << "\n";
   const Mechanics mechanics = a.classical ? Mechanics::Classical : Mechanics::Relativistic;
   if (!a.measuredEnergy.empty()) return MissingMassCommand(a, r, beam, mechanics, format, errors);
   if (!a.angle.empty()) throw ArgumentError("--angle goes with --measured-energy; for a table use --angles");
