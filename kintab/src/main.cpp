@@ -100,7 +100,8 @@ constexpr const char* kRatiosExamples =
 std::string CommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+    if (i == 0) arg = arg.substr(arg.rfind('/') + 1);  // the program by its name
     if (i) line += ' ';
     if (arg.find_first_of(" \t\"'()") == std::string::npos && !arg.empty()) {
       line += arg;
