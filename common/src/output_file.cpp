@@ -67,7 +67,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<OutputFile>(new OutputFile(fd, target, "", path));
   }
-  if (exists && S_ISDIR(st.st_mode)) return refuse(Reason(EISDIR));
+  if (exists && S_ISDIR(st.st_mode)) return refuse("it is a folder (" + Reason(EISDIR) + ")");
   if (exists && !S_ISREG(st.st_mode)) {
     return refuse("it is neither a regular file nor a character device");
   }
