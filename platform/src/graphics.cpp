@@ -53,10 +53,19 @@ void GlyphStore::Clear() {
   alive_.clear();
   blank_.clear();
   dead_ = 0;
-  for (auto& b : buckets_) b.clear();
+  for (std::uint32_t b : used_) buckets_[b].clear(), listed_[b] = false;
+  used_.clear();
 }
 
-void GlyphStore::Index(std::uint32_t i) { buckets_[static_cast<std::size_t>(Bucket(all_[i].x, all_[i].y))].push_back(i); }
+void GlyphStore::Index(std::uint32_t i) {
+  const int b = Bucket(all_[i].x, all_[i].y);
+  auto& bucket = buckets_[static_cast<std::size_t>(b)];
+  if (!listed_[static_cast<std::size_t>(b)]) {
+    listed_[static_cast<std::size_t>(b)] = true;
+    used_.push_back(static_cast<std::uint32_t>(b));
+  }
+  bucket.push_back(i);
+}
 
 void GlyphStore::Compact() {
   std::vector<ImageGlyph> keep;
@@ -364,10 +373,9 @@ void Machine::GetImage(int x1, int y1, int x2, int y2, Image& image) const {
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   image.glyphs.clear();
   if (!s.GraphicsShown()) return;
-  for (int y = std::max(r.y1, 0); y <= std::min(r.y2, kGraphHeight - 1); ++y) {
-    for (int x = std::max(r.x1, 0); x <= std::min(r.x2, kGraphWidth - 1); ++x) {
-      image.pixels[static_cast<std::size_t>(y - r.y1) * image.width + (x - r.x1)] = s.Px(x, y);
-    }
+  const int xa = std::max(r.x1, 0), xb = std::min(r.x2, kGraphWidth - 1);
+  for (int y = std::max(r.y1, 0); xa <= xb && y <= std::min(r.y2, kGraphHeight - 1); ++y) {
+    std::copy_n(&s.fb[static_cast<std::size_t>(y) * kGraphWidth + xa], xb - xa + 1, &image.pixels[static_cast<std::size_t>(y - r.y1) * image.width + (xa - r.x1)]);
   }
   s.glyphs.ForEach([&](const ImageGlyph& g) {
     if (MostlyInside(g, r)) image.glyphs.push_back({g.x - r.x1, g.y - r.y1, g.ch, g.height, g.text});
@@ -391,17 +399,16 @@ void Machine::PutImage(int x, int y, const Image& image, int mode) {
   // Only the part on the screen (and inside the viewport when clipping) is drawn.
   Rect r = Intersect(Intersect({ox, oy, ox + image.width - 1, oy + image.height - 1}, s.ClipRect()), kScreen);
   if (r.Empty()) return;
+  const int n = r.x2 - r.x1 + 1;
   for (int py = r.y1; py <= r.y2; ++py) {
     const std::uint8_t* src = &image.pixels[static_cast<std::size_t>(py - oy) * image.width + (r.x1 - ox)];
-    for (int px = r.x1; px <= r.x2; ++px, ++src) {
-      std::uint8_t& d = s.Px(px, py);
-      switch (mode) {
-        case kXorPut: d = (d ^ *src) & 0x0F; break;
-        case kOrPut: d = (d | *src) & 0x0F; break;
-        case kAndPut: d = d & *src; break;
-        case kNotPut: d = ~*src & 0x0F; break;
-        default: d = *src & 0x0F; break;
-      }
+    std::uint8_t* d = &s.Px(r.x1, py);
+    switch (mode) {
+      case kXorPut: for (int i = 0; i < n; ++i) d[i] = (d[i] ^ src[i]) & 0x0F; break;
+      case kOrPut: for (int i = 0; i < n; ++i) d[i] = (d[i] | src[i]) & 0x0F; break;
+      case kAndPut: for (int i = 0; i < n; ++i) d[i] = d[i] & src[i]; break;
+      case kNotPut: for (int i = 0; i < n; ++i) d[i] = ~src[i] & 0x0F; break;
+      default: for (int i = 0; i < n; ++i) d[i] = src[i] & 0x0F; break;
     }
   }
   if (mode == kCopyPut || mode == kNotPut) {

@@ -4,6 +4,10 @@
 
 #include "common/numfmt.h"
 #include "machine_impl.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
 #include "platform/fonts.h"
 
 namespace pc {
@@ -104,12 +108,24 @@ void PutCell(Machine::Impl& s, int x, int y, std::uint8_t ch) {
     const std::uint8_t* glyph = font::kConsole[ch];
     int px = x * kConsoleCellWidth, py = y * kConsoleCellHeight;
     bool visible = false;
-    for (int r = 0; r < kConsoleCellHeight; ++r) {
-      for (int c = 0; c < kConsoleCellWidth; ++c) {
-        bool on = glyph[r] & (0x80 >> c);
-        visible |= on;
-        s.Px(px + c, py + r) = on ? s.textFg : 0;
+    // Eight pixels at a time: each bit of the glyph's row becomes a byte of 0xFF.
+    static const auto kSpread = [] {
+      std::array<std::uint64_t, 256> t{};
+      for (int b = 0; b < 256; ++b) {
+        for (int c = 0; c < 8; ++c) {
+          // The byte of column c is the c-th in memory.
+          const int shift = std::endian::native == std::endian::little ? 8 * c : 8 * (7 - c);
+          if (b & (0x80 >> c)) t[static_cast<std::size_t>(b)] |= std::uint64_t{0xFF} << shift;
+        }
       }
+      return t;
+    }();
+    const std::uint64_t colour = std::uint64_t{s.textFg} * 0x0101010101010101ULL;
+    for (int r = 0; r < kConsoleCellHeight; ++r) {
+      const std::uint8_t bits = glyph[r];
+      visible |= bits != 0;
+      const std::uint64_t row = kSpread[bits] & colour;
+      std::memcpy(&s.Px(px, py + r), &row, sizeof row);
     }
     s.ForgetGlyphs({px, py, px + kConsoleCellWidth - 1, py + kConsoleCellHeight - 1});
     if (visible && s.textFg != 0) s.AddGlyph(px, py, ch, kConsoleCellHeight);

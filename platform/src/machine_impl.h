@@ -66,6 +66,8 @@ class GlyphStore {
   std::vector<bool> alive_;
   std::vector<bool> blank_;
   std::size_t dead_ = 0;
+  std::vector<std::uint32_t> used_;  // buckets that have held a character since Clear
+  std::vector<bool> listed_ = std::vector<bool>(static_cast<std::size_t>(kBucketCols) * kBucketRows, false);
   std::vector<std::vector<std::uint32_t>> buckets_ =
       std::vector<std::vector<std::uint32_t>>(static_cast<std::size_t>(kBucketCols) * kBucketRows);
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/presenters.h"
+#include "window/plugin.h"
 #include "window/speaker.h"
 #include "window/keymap.h"
 #include "window/layout.h"
@@ -379,10 +380,14 @@ void WindowHost::Finish(Machine&) {
 
 }  // namespace
 
-std::unique_ptr<InteractiveHost> MakeWindowHost(const std::string& title, std::string& error) {
+namespace window {
+
+std::unique_ptr<InteractiveHost> MakeSdlWindowHost(const std::string& title, std::string& error) {
   auto host = std::make_unique<WindowHost>();
   if (!host->Open(title, error)) return nullptr;
   return host;
 }
+
+}  // namespace window
 
 }  // namespace pc
