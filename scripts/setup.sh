@@ -12,6 +12,7 @@ PACKAGES=(
   console-setup-linux
   tmux xvfb xauth xdotool
   python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
+  clang libclang-rt-14-dev
 )
 
 missing=()

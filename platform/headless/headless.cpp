@@ -103,6 +103,7 @@ KeyFileParser::Step KeyFileParser::Next(std::string_view text, std::size_t& i, b
     i = end + 1;
     return Step::Done;
   }
+  if (b == 0) return fail("a NUL byte is no key (the file is not text)");  // 0 would read as an extended key
   if (b < 0x80) {
     keys.push_back(Key::Char(b));
     ++i;

@@ -235,7 +235,7 @@ TEST_F(HeadlessRun, KeySourcesThatAreNoKeyFile) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("No such file"), std::string::npos);
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run({"--keys", "/dev/zero"}, Picture), 2);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/zero: more than 1048576 bytes of keys"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("/dev/zero: line 1, column 1: a NUL byte is no key"),
             std::string::npos);
   Write("big", std::string((1 << 20) + 1, 'x'));
   testing::internal::CaptureStderr();
@@ -275,6 +275,21 @@ TEST_F(HeadlessRun, KeysOnAPipeAreTypedAsTheyCome) {
   EXPECT_FALSE(fs::exists(File("t.txt")));
   ::kill(second, SIGKILL);
   ::waitpid(second, nullptr, 0);
+
+  // Keys without end (as from `yes`): typed while they come, refused past the limit.
+  const pid_t endless = ::fork();
+  if (endless == 0) {
+    const int fd = ::open(File("pipe").c_str(), O_WRONLY);
+    const std::string keys(4096, 'y');
+    while (::write(fd, keys.data(), keys.size()) > 0) {
+    }
+    _exit(0);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"--keys", File("pipe")}, Picture), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("more than 1048576 bytes of keys"), std::string::npos);
+  ::kill(endless, SIGKILL);
+  ::waitpid(endless, nullptr, 0);
 }
 
 TEST_F(HeadlessRun, ProgramEndingItselfGivesItsOwnStatus) {

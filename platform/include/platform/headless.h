@@ -19,7 +19,7 @@ constexpr int kKeysRanOutStatus = 3;
 // 437 as their code), a line end is Enter, named keys stand in angle brackets (<Enter>,
 // <Esc>, <Left>, <Right>, <Up>, <Down>, <Backspace>, <Tab>, <Home>, <End>, <Del>, <Ins>,
 // <PgUp>, <PgDn>, <F1>..<F10>, <Alt-A>..<Alt-Z>, <Ctrl-A>..<Ctrl-Z>; any letter case)
-// and "<<" types "<". On a malformed name returns false with "line L, column C: ..." in
+// and "<<" types "<"; a NUL byte is refused. On a malformed name returns false with "line L, column C: ..." in
 // `error`.
 bool ParseKeyFile(std::string_view text, std::vector<Key>& keys, std::string& error);
 
