@@ -4,12 +4,13 @@
 # found (build-fuzz/corpus/<name>/). Prints the executions of each and ends non-zero
 # when one found an input that breaks its property (kept in build-fuzz/artifacts/).
 #   scripts/fuzz.sh [SECONDS] [NAME ...]     NAME: numread keyfile key_decoder kintab
+#                                             formula units
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(numread keyfile key_decoder kintab)
+[ ${#names[@]} -eq 0 ] && names=(numread keyfile key_decoder kintab formula units)
 
 mkdir -p build-fuzz/artifacts build-fuzz/logs
 pids=()

@@ -122,5 +122,15 @@ TEST(Formula, ErrorsNameTheTokenAndItsPosition) {
   }
 }
 
+// Brackets nested without end (found by fuzzing: the stack overflowed) are refused; the
+// deepest nesting allowed still reads.
+TEST(Formula, NestingIsBounded) {
+  const std::string deep = std::string(100000, '(') + "H" + std::string(100000, ')');
+  EXPECT_EQ(Message(deep.c_str()).substr(0, 45), "brackets nested deeper than 32 at position 33");
+  const std::string allowed = std::string(32, '(') + "H2O" + std::string(32, ')');
+  ASSERT_EQ(ParseFormula(allowed).size(), 2u);
+  EXPECT_EQ(ParseFormula(allowed)[0].atoms, 2);
+}
+
 }  // namespace
 }  // namespace ravost::matter

@@ -26,6 +26,8 @@ using detail::IsDigit;
 using detail::IsLower;
 using detail::IsUpper;
 
+constexpr int kMaxNesting = 32;
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
@@ -90,6 +92,8 @@ class Parser {
       if (c == '(' || (c == '[' && !(pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1])))) {
         const char closing = c == '(' ? ')' : ']';
         const std::size_t open = pos_;
+        // Real formulas nest a few levels; a limit keeps any text from exhausting the stack.
+        if (depth > kMaxNesting) Fail("brackets nested deeper than " + std::to_string(kMaxNesting), open);
         ++pos_;
         const std::size_t from = atoms_.size();
         const std::size_t inner = Sequence(depth + 1, closing);
