@@ -33,6 +33,10 @@ double Calculator::maxEnergyPerNucleon() const {
   return evaluated_ ? detail::EvaluatedMaxEnergy(*evaluated_) : kMaxFitEnergyPerNucleon;
 }
 
+double Calculator::minEnergyPerNucleon() const {
+  return evaluated_ ? detail::EvaluatedMinEnergy(*evaluated_) : 0.0;
+}
+
 void Calculator::CheckEnergy(double e) const {
   if (std::isnan(e)) throw Error("the energy is not a number (NaN)");
   if (e < 0) throw Error("the energy " + Number(e) + " MeV/u is negative");

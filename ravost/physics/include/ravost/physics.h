@@ -21,6 +21,7 @@
 // a Solution that says why (solve.h).
 #pragma once
 
+#include "ravost/physics/beam.h"
 #include "ravost/physics/conditions.h"
 #include "ravost/physics/error.h"
 #include "ravost/physics/ion.h"
@@ -28,3 +29,4 @@
 #include "ravost/physics/solve.h"
 #include "ravost/physics/stack.h"
 #include "ravost/physics/stopping.h"
+#include "ravost/physics/straggling.h"

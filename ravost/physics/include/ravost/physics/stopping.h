@@ -41,6 +41,9 @@ class Calculator {
 
   // Highest energy per nucleon the model answers for (MeV/u).
   double maxEnergyPerNucleon() const;
+  // Lowest energy per nucleon above 0 with values of the model's own (MeV/u): 0 for the
+  // range fit (it answers down to 0), the first energy of the evaluated tables.
+  double minEnergyPerNucleon() const;
 
   // R, S and REL at `energyPerNucleon` (MeV/u). 0 gives zeros (the ion at rest); a
   // negative, NaN or too high energy throws ravost::Error.
