@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev libpng-dev libncurses-dev libsdl2-dev
+  libcli11-dev libpng-dev libncurses-dev libsdl2-dev libhwy-dev
   libfmt-dev nlohmann-json3-dev libsimdjson-dev
   parallel
   console-setup-linux

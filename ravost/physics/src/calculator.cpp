@@ -1,8 +1,11 @@
 // Stopping of one ion in one material: the range-fit model or the evaluated curves.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "fit_array.h"
+#include "fit_kernel.h"
 #include "ravost/physics/detail/evaluated.h"
 #include "ravost/physics/error.h"
 #include "ravost/physics/stopping.h"
@@ -24,7 +27,7 @@ Calculator::Calculator(const Ion& ion, const Material& material, const Condition
       material_(material),
       conditions_(conditions),
       fit_(material.fit()),
-      fitLnOmega_(conditions.fitLnOmega()) {
+      fitConditions_{conditions.fitLnOmega(), false, 1.0} {
   if (conditions.model() == Model::Evaluated)
     evaluated_ = detail::MakeEvaluatedCurves(ion, material, conditions);
 }
@@ -50,41 +53,92 @@ void Calculator::CheckEnergy(double e) const {
                 Number(detail::EvaluatedMinEnergy(*evaluated_)) + " MeV/u");
 }
 
-StoppingValues Calculator::Unchecked(double e) const {
+void Calculator::CheckEnergies(std::span<const double> energies) const {
+  // One pass that only compares; the message names the first bad energy.
+  bool good = true;
+  const double top = maxEnergyPerNucleon();
+  for (double e : energies) good &= (e >= 0) & (e <= top);
+  if (good && !evaluated_) return;
+  for (std::size_t i = 0; i < energies.size(); ++i) {
+    try {
+      CheckEnergy(energies[i]);
+    } catch (const Error& error) {
+      throw Error("energy " + std::to_string(i + 1) + " of " + std::to_string(energies.size()) +
+                  ": " + error.what());
+    }
+  }
+}
+
+StoppingValues Calculator::Checked(double e) const {
+  CheckEnergy(e);
   if (evaluated_) return e > 0 ? detail::EvaluatedAt(*evaluated_, e) : StoppingValues{};
   float r = 0, s = 0, rel = 0;
-  const detail::FitConditions cond{fitLnOmega_, false, 1.0};
-  detail::Evaluate<detail::Want::All>(ion_.fit(), fit_, cond, e, r, s, rel);
+  detail::Evaluate<detail::Want::All>(ion_.fit(), fit_, fitConditions_, e, r, s, rel);
   return {r, s, rel};
 }
 
-StoppingValues Calculator::RangeAndStopping(double e) const {
-  if (evaluated_) return e > 0 ? detail::EvaluatedAt(*evaluated_, e) : StoppingValues{};
+StoppingValues Calculator::At(double e) const {
+  // The range-fit model at an energy it takes: straight to the kernel.
+  if (evaluated_ || !(e >= 0 && e <= kMaxFitEnergyPerNucleon)) [[unlikely]]
+    return Checked(e);
   float r = 0, s = 0, rel = 0;
-  const detail::FitConditions cond{fitLnOmega_, false, 1.0};
-  detail::Evaluate<detail::Want::RangeAndStopping>(ion_.fit(), fit_, cond, e, r, s, rel);
-  return {r, s, 0};
+  detail::Evaluate<detail::Want::All>(ion_.fit(), fit_, fitConditions_, e, r, s, rel);
+  return {r, s, rel};
+}
+
+Calculator::RangeAndStopping Calculator::UncheckedRangeAndStopping(double e) const {
+  if (evaluated_) {
+    const StoppingValues v = e > 0 ? detail::EvaluatedAt(*evaluated_, e) : StoppingValues{};
+    return {v.range, v.stopping};
+  }
+  if (!(e > 0)) return {0, 0};
+  RangeAndStopping v;
+  detail::EvaluateSmooth(ion_.fit(), fit_, fitConditions_, e, v.range, v.stopping);
+  return v;
 }
 
 double Calculator::UncheckedRange(double e) const {
   if (evaluated_) return e > 0 ? detail::EvaluatedRange(*evaluated_, e) : 0.0;
-  float r = 0, s = 0, rel = 0;
-  const detail::FitConditions cond{fitLnOmega_, false, 1.0};
-  detail::Evaluate<detail::Want::Range>(ion_.fit(), fit_, cond, e, r, s, rel);
+  float r = 0, unused = 0;
+  detail::Evaluate<detail::Want::Range>(ion_.fit(), fit_, fitConditions_, e, r, unused, unused);
   return r;
-}
-
-StoppingValues Calculator::At(double e) const {
-  CheckEnergy(e);
-  return Unchecked(e);
 }
 
 void Calculator::At(std::span<const double> energies, std::span<StoppingValues> out) const {
   if (energies.size() != out.size())
     throw Error("the output holds " + std::to_string(out.size()) + " values for " +
                 std::to_string(energies.size()) + " energies");
-  for (double e : energies) CheckEnergy(e);
-  for (std::size_t i = 0; i < energies.size(); ++i) out[i] = Unchecked(energies[i]);
+  CheckEnergies(energies);
+  if (evaluated_) {
+    for (std::size_t i = 0; i < energies.size(); ++i) out[i] = Checked(energies[i]);
+    return;
+  }
+  static_assert(sizeof(StoppingValues) == 3 * sizeof(double));
+  if (!energies.empty())
+    detail::FitArray(ion_.fit(), fit_, fitConditions_, energies, &out.data()->range, nullptr,
+                     nullptr, 3);
+}
+
+void Calculator::At(std::span<const double> energies, std::span<double> range,
+                    std::span<double> stopping, std::span<double> rel) const {
+  if (range.size() != energies.size() || stopping.size() != energies.size() ||
+      rel.size() != energies.size())
+    throw Error("the outputs hold " + std::to_string(range.size()) + ", " +
+                std::to_string(stopping.size()) + " and " + std::to_string(rel.size()) +
+                " values for " + std::to_string(energies.size()) + " energies");
+  CheckEnergies(energies);
+  if (evaluated_) {
+    for (std::size_t i = 0; i < energies.size(); ++i) {
+      const StoppingValues v = Checked(energies[i]);
+      range[i] = v.range;
+      stopping[i] = v.stopping;
+      rel[i] = v.rel;
+    }
+    return;
+  }
+  if (!energies.empty())
+    detail::FitArray(ion_.fit(), fit_, fitConditions_, energies, range.data(), stopping.data(),
+                     rel.data(), 1);
 }
 
 double Calculator::Range(double e) const {
@@ -94,67 +148,162 @@ double Calculator::Range(double e) const {
 
 namespace {
 
-// The total energy in [lo, hi] whose range is `target`, given range(lo) <= target <=
-// range(hi): Newton's method on the range with the stopping power as the derivative
-// (dR/dE = 1/S), falling back to bisection whenever a step leaves the bracket or does
-// not halve the miss. The range-fit model gives its ranges in single precision: once the
-// miss is within two units in the last place of a float, no energy gives a range nearer
-// the target, and the Newton step from there (on the smooth relation the float rounds)
-// is the answer; going on would only hunt for the edge of the rounding step.
-template <class RangeAndStopping>
-double InvertRange(const RangeAndStopping& at, double target, double lo, double hi) {
-  double e = hi;
-  double lastMiss = INFINITY;
-  for (int iteration = 0; iteration < 200; ++iteration) {
-    const StoppingValues v = at(e);
-    const double miss = v.range - target;
-    if (miss == 0) return e;
-    if (miss > 0) {
-      hi = e;
-    } else {
-      lo = e;
-    }
-    double next = e - miss * v.stopping;
-    const auto single = static_cast<float>(v.range);
-    if (static_cast<double>(single) == v.range && next > lo && next < hi &&
-        std::fabs(miss) <= 2.0 * (static_cast<double>(std::nextafter(single, INFINITY)) - single))
-      return next;
-    if (!(next > lo && next < hi) || std::fabs(miss) > 0.5 * lastMiss) next = 0.5 * (lo + hi);
-    lastMiss = std::fabs(miss);
-    if (hi - lo <= 4e-16 * hi || next == e) return next;
-    e = next;
-  }
-  return 0.5 * (lo + hi);
+// ln x for |x - 1| < 1e-3 and e^y for |y| < 1e-3 from their series, to about 1e-16.
+double LogNearOne(double x) {
+  const double q = x - 1;
+  return q * (1 - q * (0.5 - q * (1.0 / 3 - q * (0.25 - q * 0.2))));
+}
+double ExpNearZero(double y) {
+  return 1 + y * (1 + y * (0.5 + y * (1.0 / 6 + y * (1.0 / 24 + y * (1.0 / 120)))));
+}
+
+// The region of the model an energy per nucleon lies in: below the scaling energy, or in
+// one of the three fit sets. Range and stopping power are smooth inside a region.
+int Region(double e) {
+  return e < detail::kScalingEnergy ? 0 : (e < 1.0 ? 1 : (e < 8.0 ? 2 : 3));
 }
 
 }  // namespace
+
+Calculator::RangePoint Calculator::Point(double energy) const {
+  const double e = energy / ion_.a();
+  RangePoint p{energy, std::log(1.008 * e), 0, 0};
+  const RangeAndStopping v = UncheckedRangeAndStopping(e);
+  p.range = v.range;
+  p.stopping = v.stopping;
+  return p;
+}
+
+Calculator::RangePoint Calculator::PointAt(double energy, double lnT) const {
+  if (evaluated_) return Point(energy);
+  RangePoint p{energy, lnT, 0, 0};
+  detail::EvaluateSmooth(ion_.fit(), fit_, fitConditions_, energy / ion_.a(), p.range, p.stopping,
+                         &lnT);
+  return p;
+}
+
+// The total energy whose range is `target`: a root finder in log-log space, where the
+// range is close to a power law R ~ E^k with a slowly changing exponent k. With
+// r = ln(target / R) a step is delta = r / k in ln E, k taken as the secant slope of
+// ln R through the last two points where they lie in the same region of the model, and
+// otherwise as E / (R S) from the stopping power (dR/dE = 1/S, which the model's S
+// meets only to about 1 % where the range extension of slow heavy ions matters: hence
+// the secant once it can be had). Below the scaling energy the range is linear in the
+// energy (k = 1) and one step is exact. The steps stay inside the bracket (lo, hi) that
+// every evaluation narrows; a step that would leave it bisects instead. The range here
+// is the model's before it is rounded to single precision, smooth inside each region.
+// The search ends when the step predicts an error below about 1e-9 of the energy: a
+// secant step delta after one of delta' leaves about 0.15 |delta delta'|, a step on
+// the stopping power 1 % of itself.
+double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, double hi) const {
+  const double a = ion_.a();
+  const double lnTarget = std::log(target);
+  auto lnRatio = [&](double range) {
+    const double ratio = target / range;
+    return std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : lnTarget - std::log(range);
+  };
+  double rEarlier = earlier.energy > 0 && earlier.range > 0 ? lnRatio(earlier.range) : 0;
+  double lo = 0;
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const double x = p.energy;
+    if (p.range == target) return x;
+    if (p.range > target) {
+      hi = x;
+    } else {
+      lo = x;
+    }
+    const int region = Region(x / a);
+    double next = 0, delta = 0, accept = 0;
+    double r = 0;
+    if (p.range > 0 && p.stopping > 0) {
+      r = lnRatio(p.range);
+      double k;
+      if (region == 0) {
+        k = 1;
+        accept = 1e-9;
+      } else if (earlier.energy > 0 && Region(earlier.energy / a) == region &&
+                 earlier.lnT != p.lnT && rEarlier != r) {
+        const double step = p.lnT - earlier.lnT;
+        k = (rEarlier - r) / step;
+        accept = 1e-8 / std::fabs(step);
+      } else {
+        k = x / (p.range * p.stopping);
+        accept = 1e-7;
+      }
+      delta = r / k;
+      if (std::isfinite(delta))
+        next = x * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta));
+    }
+    const bool inside = next > lo && next < hi;
+    if (!inside) next = 0.5 * (lo + hi);
+    if (inside && std::fabs(delta) <= accept && Region(next / a) == region) return next;
+    if (hi - lo <= 0x1p-40 * hi) return next;
+    earlier = p;
+    rEarlier = r;
+    p = inside && region != 0 ? PointAt(next, p.lnT + delta) : Point(next);
+  }
+  return p.energy;
+}
+
+double Calculator::FirstGuess(const RangePoint& from, double target, double hi) const {
+  // The local power law R ~ E^k at `from`, k = E / (R S): E = E_from (target/R)^(1/k).
+  const double a = ion_.a();
+  const double k = Region(from.energy / a) == 0 ? 1.0 : from.energy / (from.range * from.stopping);
+  const double ratio = target / from.range;
+  const double delta = (std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : std::log(ratio)) / k;
+  const double guess = from.energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta));
+  if (guess > 0 && guess < hi && std::isfinite(delta)) return delta;
+  return NAN;
+}
 
 double Calculator::EnergyForRange(double range) const {
   if (!(std::isfinite(range) && range >= 0))
     throw Error("the range " + Number(range) + " mg/cm2 is not a number >= 0");
   if (range == 0) return 0;
   const double a = ion_.a();
-  const double top = maxEnergyPerNucleon();
-  const double rTop = UncheckedRange(top);
-  if (range > rTop)
-    throw Error("the range " + Number(range) + " mg/cm2 in " + material_.name() +
-                " is beyond the model's reach (" + Number(rTop) + " mg/cm2 at " + Number(top) +
-                " MeV/u)");
-  return InvertRange([&](double energy) { return RangeAndStopping(energy / a); }, range, 0.0, top * a);
+  const double top = maxEnergyPerNucleon() * a;
+  auto beyond = [&] {
+    const double rTop = UncheckedRange(top / a);
+    if (range > rTop)
+      throw Error("the range " + Number(range) + " mg/cm2 in " + material_.name() +
+                  " is beyond the model's reach (" + Number(rTop) + " mg/cm2 at " +
+                  Number(top / a) + " MeV/u)");
+  };
+  // From the local power law at 10 MeV/u (or the top).
+  const RangePoint ref = Point(std::min(10.0 * a, top));
+  const double delta = FirstGuess(ref, range, top);
+  RangePoint guess;
+  if (std::isnan(delta)) {
+    beyond();
+    guess = Point(0.5 * top);
+  } else {
+    guess = PointAt(ref.energy * std::exp(delta), ref.lnT + delta);
+  }
+  const double e = InvertRange(range, guess, ref, top);
+  if (e >= top * (1 - 1e-12)) beyond();
+  return e;
 }
 
 double Calculator::EnergyBehind(double energy, double thickness) const {
-  if (!(std::isfinite(thickness) && thickness >= 0))
-    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number >= 0");
-  if (std::isnan(energy) || energy < 0)
+  if (!(std::isfinite(thickness) && thickness > 0))
+    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number > 0");
+  if (!(std::isfinite(energy) && energy >= 0))
     throw Error("the energy " + Number(energy) + " MeV is not a number >= 0");
   const double a = ion_.a();
   CheckEnergy(energy / a);
   if (energy == 0) return 0;
-  if (thickness == 0) return energy;
-  const double r0 = UncheckedRange(energy / a);
-  if (thickness >= r0) return 0;  // stops inside
-  return InvertRange([&](double e) { return RangeAndStopping(e / a); }, r0 - thickness, 0.0, energy);
+  const RangePoint entry = Point(energy);
+  const double target = entry.range - thickness;
+  if (target <= 0) return 0;  // stops inside
+  // From the local power law at entry: for a thin layer E (1 - t/R)^(1/k) comes from
+  // series, no logarithm or exponential.
+  const double delta = FirstGuess(entry, target, energy);
+  const RangePoint guess =
+      std::isnan(delta) ? Point(0.5 * energy)
+                        : PointAt(energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta)
+                                                                    : std::exp(delta)),
+                                  entry.lnT + delta);
+  return InvertRange(target, guess, entry, energy);
 }
 
 StoppingValues Stopping(const Ion& ion, const Material& material, double energyPerNucleon,

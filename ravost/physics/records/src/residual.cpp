@@ -3,6 +3,7 @@
 #include "ravost/residual.h"
 
 #include "call_constants.h"
+#include "fit_kernel.h"
 #include "ravost/physics/detail/zeroin.h"
 
 namespace ravost {

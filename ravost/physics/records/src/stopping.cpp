@@ -3,6 +3,7 @@
 #include "ravost/stopping.h"
 
 #include "call_constants.h"
+#include "fit_kernel.h"
 
 namespace ravost {
 

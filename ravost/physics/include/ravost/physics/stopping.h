@@ -48,30 +48,54 @@ class Calculator {
   // R, S and REL at `energyPerNucleon` (MeV/u). 0 gives zeros (the ion at rest); a
   // negative, NaN or too high energy throws ravost::Error.
   StoppingValues At(double energyPerNucleon) const;
-  // The same for every energy of `energiesPerNucleon` into `out` (same size).
+  // The same for every energy of `energiesPerNucleon` into `out` (same size), several
+  // energies at a time (SIMD); equal to the one-energy query within two units in the last
+  // place of a float. Every energy is checked before any is computed.
   void At(std::span<const double> energiesPerNucleon, std::span<StoppingValues> out) const;
+  // The same into three arrays of the energies' size (mg/cm^2, MeV/(mg/cm^2)).
+  void At(std::span<const double> energiesPerNucleon, std::span<double> range,
+          std::span<double> stopping, std::span<double> rel) const;
   // The range alone (mg/cm^2).
   double Range(double energyPerNucleon) const;
 
-  // The total kinetic energy (MeV) behind a layer of `thickness` mg/cm^2 for the ion
-  // entering with `energy` MeV; 0 when it stops inside.
+  // The total kinetic energy (MeV) behind a layer of `thickness` mg/cm^2 (> 0) for the
+  // ion entering with `energy` MeV (>= 0); 0 when it stops inside.
   double EnergyBehind(double energy, double thickness) const;
-  // The total kinetic energy (MeV) whose range is `range` mg/cm^2. Throws ravost::Error
-  // when the range lies beyond the model's highest energy.
+  // The total kinetic energy (MeV) whose range is `range` mg/cm^2 (>= 0). Throws
+  // ravost::Error when the range lies beyond the model's highest energy.
   double EnergyForRange(double range) const;
 
  private:
-  StoppingValues Unchecked(double energyPerNucleon) const;
-  // Range and stopping power only (rel 0), for the inversions.
-  StoppingValues RangeAndStopping(double energyPerNucleon) const;
+  struct RangeAndStopping {
+    double range;     // mg/cm^2
+    double stopping;  // MeV/(mg/cm^2)
+  };
+  // A point of the range-energy relation for the root finder.
+  struct RangePoint {
+    double energy;  // MeV, total
+    double lnT;     // ln(1.008 energy / A)
+    double range;   // mg/cm^2, before rounding to single precision
+    double stopping;
+  };
+  RangePoint Point(double energy) const;
+  // ln(E / from.energy) of the first guess for the energy whose range is `target`, from
+  // the local power law at `from`; NaN when that leaves (0, hi).
+  double FirstGuess(const RangePoint& from, double target, double hi) const;
+  RangePoint PointAt(double energy, double lnT) const;
+  StoppingValues Checked(double energyPerNucleon) const;
+  RangeAndStopping UncheckedRangeAndStopping(double energyPerNucleon) const;
   double UncheckedRange(double energyPerNucleon) const;
   void CheckEnergy(double energyPerNucleon) const;
+  void CheckEnergies(std::span<const double> energiesPerNucleon) const;
+  // The total energy in (0, hi) whose range is `target` (range(hi) >= target), from a
+  // first guess and, when known, an earlier point (energy 0 when there is none).
+  double InvertRange(double target, RangePoint guess, RangePoint earlier, double hi) const;
 
   Ion ion_;
   Material material_;
   Conditions conditions_;
   detail::MaterialCache fit_;
-  double fitLnOmega_ = 0;
+  detail::FitConditions fitConditions_;
   std::shared_ptr<const detail::EvaluatedCurves> evaluated_;
 };
 
