@@ -207,10 +207,10 @@ void BM_IncidentForLoss(benchmark::State& bs) {
   const Ion c12 = Ion::Parse("12C");
   LossSolutions s;
   for (auto _ : bs) {
-    s = IncidentForLoss(c12, stack, 1, 60.0);
+    s = IncidentForLoss(c12, stack, 1, 30.0);
     benchmark::DoNotOptimize(s);
   }
-  bs.SetLabel("C-12, 60 MeV in the 50 um layer: " + std::to_string(s.below.value) + " and " +
+  bs.SetLabel("C-12, 30 MeV in the 50 um layer: " + std::to_string(s.below.value) + " and " +
               std::to_string(s.above.value) + " MeV");
 }
 BENCHMARK(BM_IncidentForLoss)->ComputeStatistics("min", Fastest);

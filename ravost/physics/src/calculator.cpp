@@ -195,17 +195,19 @@ Calculator::RangePoint Calculator::PointAt(double energy, double lnT) const {
 // The search ends when the step predicts an error below about 1e-9 of the energy: a
 // secant step delta after one of delta' leaves about 0.15 |delta delta'|, a step on
 // the stopping power 1 % of itself.
-double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, double hi) const {
+double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, double hi,
+                               double* lastStopping) const {
   const double a = ion_.a();
-  const double lnTarget = std::log(target);
+  const double lowest = detail::kScalingEnergy * a;  // below: the range is linear in E
   auto lnRatio = [&](double range) {
     const double ratio = target / range;
-    return std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : lnTarget - std::log(range);
+    return std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : std::log(ratio);
   };
   double rEarlier = earlier.energy > 0 && earlier.range > 0 ? lnRatio(earlier.range) : 0;
   double lo = 0;
   for (int iteration = 0; iteration < 100; ++iteration) {
     const double x = p.energy;
+    if (lastStopping) *lastStopping = p.stopping;
     if (p.range == target) return x;
     if (p.range > target) {
       hi = x;
@@ -213,34 +215,35 @@ double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, 
       lo = x;
     }
     const int region = Region(x / a);
-    double next = 0, delta = 0, accept = 0;
+    double next = 0, delta = 0;
+    bool done = false;
     double r = 0;
     if (p.range > 0 && p.stopping > 0) {
       r = lnRatio(p.range);
-      double k;
-      if (region == 0) {
-        k = 1;
-        accept = 1e-9;
+      if (x < lowest) {
+        delta = r;  // k = 1
+        done = std::fabs(delta) <= 1e-9;
       } else if (earlier.energy > 0 && Region(earlier.energy / a) == region &&
                  earlier.lnT != p.lnT && rEarlier != r) {
+        // Secant: k = (rEarlier - r) / step.
         const double step = p.lnT - earlier.lnT;
-        k = (rEarlier - r) / step;
-        accept = 1e-8 / std::fabs(step);
+        delta = r * step / (rEarlier - r);
+        done = std::fabs(delta * step) <= 1e-8;
       } else {
-        k = x / (p.range * p.stopping);
-        accept = 1e-7;
+        // k = E / (R S).
+        delta = r * p.range * p.stopping / x;
+        done = std::fabs(delta) <= 1e-7;
       }
-      delta = r / k;
       if (std::isfinite(delta))
         next = x * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta));
     }
     const bool inside = next > lo && next < hi;
     if (!inside) next = 0.5 * (lo + hi);
-    if (inside && std::fabs(delta) <= accept && Region(next / a) == region) return next;
+    if (inside && done && Region(next / a) == region) return next;
     if (hi - lo <= 0x1p-40 * hi) return next;
     earlier = p;
     rEarlier = r;
-    p = inside && region != 0 ? PointAt(next, p.lnT + delta) : Point(next);
+    p = inside && x >= lowest ? PointAt(next, p.lnT + delta) : Point(next);
   }
   return p.energy;
 }
@@ -260,27 +263,50 @@ double Calculator::EnergyForRange(double range) const {
   if (!(std::isfinite(range) && range >= 0))
     throw Error("the range " + Number(range) + " mg/cm2 is not a number >= 0");
   if (range == 0) return 0;
+  const double e = InFront(0, range);
+  if (std::isnan(e)) {
+    const double top = maxEnergyPerNucleon();
+    throw Error("the range " + Number(range) + " mg/cm2 in " + material_.name() +
+                " is beyond the model's reach (" + Number(UncheckedRange(top)) + " mg/cm2 at " +
+                Number(top) + " MeV/u)");
+  }
+  return e;
+}
+
+double Calculator::EnergyInFront(double behind, double thickness) const {
+  if (!(std::isfinite(thickness) && thickness > 0))
+    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number > 0");
+  if (!(std::isfinite(behind) && behind >= 0))
+    throw Error("the energy " + Number(behind) + " MeV is not a number >= 0");
+  CheckEnergy(behind / ion_.a());
+  const double e = InFront(behind, thickness);
+  if (std::isnan(e))
+    throw Error("the energy in front of " + Number(thickness) + " mg/cm2 of " + material_.name() +
+                " that leaves " + Number(behind) + " MeV is beyond the model's highest energy (" +
+                Number(maxEnergyPerNucleon()) + " MeV/u)");
+  return e;
+}
+
+double Calculator::InFront(double behind, double thickness, double* sBehind,
+                           double* sInFront) const {
   const double a = ion_.a();
   const double top = maxEnergyPerNucleon() * a;
-  auto beyond = [&] {
-    const double rTop = UncheckedRange(top / a);
-    if (range > rTop)
-      throw Error("the range " + Number(range) + " mg/cm2 in " + material_.name() +
-                  " is beyond the model's reach (" + Number(rTop) + " mg/cm2 at " +
-                  Number(top / a) + " MeV/u)");
-  };
-  // From the local power law at 10 MeV/u (or the top).
-  const RangePoint ref = Point(std::min(10.0 * a, top));
-  const double delta = FirstGuess(ref, range, top);
+  // From the point behind the layer (or, for none, 10 MeV/u) by the local power law.
+  const RangePoint from = behind > 0 ? Point(behind) : Point(std::min(10.0 * a, top));
+  if (sBehind) *sBehind = behind > 0 ? from.stopping : 0.0;
+  const double target = (behind > 0 ? from.range : 0.0) + thickness;
+  auto beyond = [&] { return target > UncheckedRange(top / a); };
+  const double delta = FirstGuess(from, target, top);
   RangePoint guess;
   if (std::isnan(delta)) {
-    beyond();
-    guess = Point(0.5 * top);
+    if (beyond()) return NAN;
+    guess = Point(0.5 * (std::max(behind, 0.0) + top));
   } else {
-    guess = PointAt(ref.energy * std::exp(delta), ref.lnT + delta);
+    guess = PointAt(from.energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta)),
+                    from.lnT + delta);
   }
-  const double e = InvertRange(range, guess, ref, top);
-  if (e >= top * (1 - 1e-12)) beyond();
+  const double e = InvertRange(target, guess, from, top, sInFront);
+  if (e >= top * (1 - 1e-12) && beyond()) return NAN;
   return e;
 }
 
@@ -289,21 +315,32 @@ double Calculator::EnergyBehind(double energy, double thickness) const {
     throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number > 0");
   if (!(std::isfinite(energy) && energy >= 0))
     throw Error("the energy " + Number(energy) + " MeV is not a number >= 0");
-  const double a = ion_.a();
-  CheckEnergy(energy / a);
-  if (energy == 0) return 0;
+  CheckEnergy(energy / ion_.a());
+  return Cross(energy, thickness, 0).exit;
+}
+
+Calculator::Crossing Calculator::Cross(double energy, double thickness, double exitGuess) const {
+  if (energy == 0) return {};
   const RangePoint entry = Point(energy);
   const double target = entry.range - thickness;
-  if (target <= 0) return 0;  // stops inside
-  // From the local power law at entry: for a thin layer E (1 - t/R)^(1/k) comes from
-  // series, no logarithm or exponential.
-  const double delta = FirstGuess(entry, target, energy);
-  const RangePoint guess =
-      std::isnan(delta) ? Point(0.5 * energy)
-                        : PointAt(energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta)
-                                                                    : std::exp(delta)),
-                                  entry.lnT + delta);
-  return InvertRange(target, guess, entry, energy);
+  if (target <= 0) return {0, entry.stopping, 0};  // stops inside
+  // From the local power law at entry (for a thin layer E (1 - t/R)^(1/k) comes from
+  // series, no logarithm or exponential), or from the caller's guess.
+  RangePoint guess;
+  if (exitGuess > 0 && exitGuess < energy) {
+    const double ratio = exitGuess / energy;
+    guess = PointAt(exitGuess,
+                    entry.lnT + (std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : std::log(ratio)));
+  } else {
+    const double delta = FirstGuess(entry, target, energy);
+    guess = std::isnan(delta) ? Point(0.5 * energy)
+                              : PointAt(energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta)
+                                                                          : std::exp(delta)),
+                                        entry.lnT + delta);
+  }
+  Crossing c{0, entry.stopping, 0};
+  c.exit = InvertRange(target, guess, entry, energy, &c.exitStopping);
+  return c;
 }
 
 StoppingValues Stopping(const Ion& ion, const Material& material, double energyPerNucleon,

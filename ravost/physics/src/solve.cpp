@@ -9,7 +9,27 @@
 
 namespace ravost::physics {
 
+namespace detail {
+
+// The solvers' view of a calculator: the layer crossing with the stopping powers it
+// found on the way, and the energy in front of a layer without the checks.
+struct SolverAccess {
+  using Crossing = Calculator::Crossing;
+  static Crossing Cross(const Calculator& c, double energy, double thickness,
+                                    double exitGuess) {
+    return c.Cross(energy, thickness, exitGuess);
+  }
+  static double InFront(const Calculator& c, double behind, double thickness,
+                        double* sBehind = nullptr, double* sInFront = nullptr) {
+    return c.InFront(behind, thickness, sBehind, sInFront);
+  }
+};
+
+}  // namespace detail
+
 namespace {
+
+using detail::SolverAccess;
 
 std::string Number(double v) {
   char buf[32];
@@ -27,54 +47,91 @@ void CheckEnergy(double e, const char* what) {
 
 double TopEnergy(const Calculator& c) { return c.maxEnergyPerNucleon() * c.ion().a(); }
 
-// The energy in front of layer i whose range there reaches `range`, or no solution when
-// it lies beyond the model's highest energy.
-Solution EnergyWithRange(const Calculator& c, double range) {
-  const double top = TopEnergy(c);
-  if (range > c.Range(c.maxEnergyPerNucleon()))
-    return NotFound("it would take more than the model's highest energy (" + Number(top) +
-                    " MeV) in " + c.material().name());
-  return Found(c.EnergyForRange(range));
+void Report(const Progress& progress, std::size_t done, std::size_t total) {
+  if (progress) progress(done, total);
 }
 
 // Backwards through layers [0, count): the energy in front of the first that leaves
-// `behind` MeV behind the last.
-Solution Backwards(const PreparedStack& stack, std::size_t count, double behind) {
+// `behind` MeV behind the last, or why there is none.
+Solution Backwards(const PreparedStack& stack, std::size_t count, double behind,
+                   const Progress& progress = {}, std::size_t done = 0, std::size_t total = 0) {
   double e = behind;
   for (std::size_t i = count; i-- > 0;) {
     const Calculator& c = stack.calculator(i);
-    const double need = (e > 0 ? c.Range(e / c.ion().a()) : 0.0) + stack.thickness(i);
-    const Solution s = EnergyWithRange(c, need);
-    if (!s) return s;
-    e = s.value;
+    e = SolverAccess::InFront(c, e, stack.thickness(i));
+    if (std::isnan(e))
+      return NotFound("it would take more than the model's highest energy (" +
+                      Number(TopEnergy(c)) + " MeV) in front of layer " + std::to_string(i + 1) +
+                      " (" + c.material().name() + ")");
+    Report(progress, ++done, total);
   }
   return Found(e);
 }
 
-// A root of f in [lo, hi] where f(lo) and f(hi) differ in sign: bisection with the
-// secant step of the Illinois method.
-template <class F>
-double Root(const F& f, double lo, double hi) {
-  double flo = f(lo), fhi = f(hi);
-  int side = 0;
-  for (int i = 0; i < 200 && hi - lo > 1e-14 * std::fabs(hi); ++i) {
-    double x = (lo * fhi - hi * flo) / (fhi - flo);
-    if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
-    const double fx = f(x);
-    if (fx == 0) return x;
-    if ((fx > 0) == (fhi > 0)) {
-      hi = x;
-      fhi = fx;
-      if (side == -1) flo *= 0.5;
-      side = -1;
-    } else {
-      lo = x;
-      flo = fx;
-      if (side == 1) fhi *= 0.5;
-      side = 1;
-    }
+// The loss in a layer and its slope with the entry energy E: the ion leaves x(E) behind,
+// dx/dE = S(x)/S(E), so d(loss)/dE = 1 - S(x)/S(E).
+struct LossPoint {
+  double energy = 0;  // MeV in front of the layer
+  double exit = 0;    // MeV behind it
+  double loss = 0;    // MeV
+  double slope = 0;   // d loss / d energy
+};
+
+class LayerLoss {
+ public:
+  LayerLoss(const Calculator& c, double thickness) : c_(c), t_(thickness) {}
+
+  LossPoint At(double e, double exitGuess = 0) const {
+    const SolverAccess::Crossing x = SolverAccess::Cross(c_, e, t_, exitGuess);
+    LossPoint p{e, x.exit, e - x.exit, 1.0};
+    if (x.exit > 0 && x.entryStopping > 0) p.slope = 1.0 - x.exitStopping / x.entryStopping;
+    return p;
   }
-  return 0.5 * (lo + hi);
+  // From a nearby point: its exit energy moved by the slope as the start.
+  LossPoint Near(double e, const LossPoint& p) const {
+    const double guess = p.exit > 0 ? p.exit + (e - p.energy) * (1.0 - p.slope) : 0.0;
+    return At(e, guess);
+  }
+
+ private:
+  const Calculator& c_;
+  double t_;
+};
+
+// A root of f (given with its derivative) in [lo, hi] where f(lo) <= 0 <= f(hi) or the
+// other way round: Newton's steps in the energy, kept inside the bracket, bisecting when
+// a step would leave it; to 1e-10 of the energy.
+template <class F>
+double NewtonInBracket(const F& f, LossPoint lo, double flo, LossPoint hi, double fhi, double target,
+                       bool logLog = false) {
+  // Start from the interpolation between the ends, linear or (for the loss falling
+  // like a power of the energy) in ln loss against ln E.
+  double x = lo.energy + (hi.energy - lo.energy) * (-flo) / (fhi - flo);
+  if (logLog && lo.loss > 0 && hi.loss > 0) {
+    const double w = std::log(target / lo.loss) / std::log(hi.loss / lo.loss);
+    x = lo.energy * std::pow(hi.energy / lo.energy, w);
+  }
+  if (!(x > lo.energy && x < hi.energy)) x = 0.5 * (lo.energy + hi.energy);
+  LossPoint near = std::fabs(x - lo.energy) < std::fabs(x - hi.energy) ? lo : hi;
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    const LossPoint p = f(x, near);
+    const double value = p.loss - target;
+    if (value == 0) return x;
+    if ((value < 0) == (flo < 0)) {
+      lo = p;
+      flo = value;
+    } else {
+      hi = p;
+      fhi = value;
+    }
+    double next = p.slope != 0 ? x - value / p.slope : NAN;
+    const double a = std::fmin(lo.energy, hi.energy), b = std::fmax(lo.energy, hi.energy);
+    if (!(next > a && next < b)) next = 0.5 * (a + b);
+    if (std::fabs(next - x) <= 1e-10 * x || b - a <= 1e-12 * b) return next;
+    near = p;
+    x = next;
+  }
+  return x;
 }
 
 }  // namespace
@@ -92,20 +149,20 @@ Solution ThicknessForResidual(const Ion& ion, const Material& material, double e
 }
 
 Solution IncidentForResidual(const Ion& ion, std::span<const Layer> layers, double residual,
-                             const Conditions& conditions) {
+                             const Conditions& conditions, const Progress& progress) {
   CheckEnergy(residual, "residual energy");
   if (residual == 0)
     return NotFound("a residual energy of 0 means the ion stops; ask for the punch-through "
                     "energy instead");
   const PreparedStack stack(ion, layers, conditions);
   if (stack.size() > 0) stack.calculator(stack.size() - 1).Range(residual / ion.a());
-  return Backwards(stack, stack.size(), residual);
+  return Backwards(stack, stack.size(), residual, progress, 0, stack.size());
 }
 
-Solution PunchThrough(const Ion& ion, std::span<const Layer> layers,
-                      const Conditions& conditions) {
+Solution PunchThrough(const Ion& ion, std::span<const Layer> layers, const Conditions& conditions,
+                      const Progress& progress) {
   const PreparedStack stack(ion, layers, conditions);
-  Solution s = Backwards(stack, stack.size(), 0.0);
+  Solution s = Backwards(stack, stack.size(), 0.0, progress, 0, stack.size());
   if (!s) s.why = "the stack stops the ion at every energy up to the model's limit: " + s.why;
   return s;
 }
@@ -114,87 +171,150 @@ Solution EnergyForRange(const Ion& ion, const Material& material, double range,
                         const Conditions& conditions) {
   if (!(std::isfinite(range) && range >= 0))
     throw Error("the range " + Number(range) + " mg/cm2 is not a number >= 0");
-  return EnergyWithRange(Calculator(ion, material, conditions), range);
+  const Calculator c(ion, material, conditions);
+  if (range == 0) return Found(0);
+  const double e = SolverAccess::InFront(c, 0, range);
+  if (std::isnan(e))
+    return NotFound("it would take more than the model's highest energy (" + Number(TopEnergy(c)) +
+                    " MeV) in " + material.name());
+  return Found(e);
 }
 
-LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers,
-                              std::size_t measured, double loss, const Conditions& conditions) {
+LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std::size_t measured,
+                              double loss, const Conditions& conditions, const Progress& progress) {
   if (measured >= layers.size())
     throw Error("the measuring layer " + std::to_string(measured + 1) + " is not in the stack of " +
                 std::to_string(layers.size()) + " layers");
-  CheckEnergy(loss, "energy loss");
+  if (!(std::isfinite(loss) && loss > 0))
+    throw Error("the energy loss " + Number(loss) + " MeV is not a number > 0");
   const PreparedStack stack(ion, layers, conditions);
   const Calculator& c = stack.calculator(measured);
   const double t = stack.thickness(measured);
-  const double a = ion.a();
   const double top = TopEnergy(c);
+  const LayerLoss layer(c, t);
+  // Stages reported: the maximum, the two roots, and the layers in front for each.
+  const std::size_t total = 3 + 3 * measured;
+  std::size_t done = 0;
 
   LossSolutions out;
-  if (loss == 0) {
-    out.below = NotFound("a loss of 0 needs a layer of no thickness");
-    out.above = out.below;
-    return out;
-  }
-  // Entering layer `measured` with e: the loss there.
-  auto lossAt = [&](double e) { return e - c.EnergyBehind(e, t); };
-  // The punch-through energy of the layer: below it the ion leaves all its energy.
-  const Solution through = EnergyWithRange(c, t);
-  const double ePunch = through ? through.value : top;
-
-  // The loss keeps rising past punch-through while the exit energy's stopping power is
-  // below the entry's; its maximum is where they are equal. Find the sign change of
-  // S(exit) - S(entry) on a logarithmic scan, then refine it.
-  auto slope = [&](double e) {
-    const double exit = c.EnergyBehind(e, t);
-    if (exit <= 0) return -1.0;
-    return c.At(exit / a).stopping - c.At(e / a).stopping;
-  };
-  double eMax = top;
-  if (through) {
-    double prev = ePunch;
-    bool bracketed = false;
-    for (double e = ePunch * 1.05; e < top; e *= 1.25) {
-      if (slope(e) > 0) {
-        eMax = Root(slope, prev, e);
-        bracketed = true;
-        break;
-      }
-      prev = e;
+  // The punch-through energy of the layer: below it the ion leaves all its energy there.
+  const double punch = SolverAccess::InFront(c, 0, t);
+  if (std::isnan(punch)) {
+    // The layer stops every ion the model can follow: the loss is the incident energy.
+    out.maximumLoss = top;
+    out.energyAtMaximum = NAN;
+    const Solution above = NotFound("the layer stops the ion at every energy up to the model's "
+                                    "limit, so the loss has no falling branch");
+    out.above = above;
+    if (loss > top) {
+      out.below = NotFound("the loss " + Number(loss) + " MeV is above the model's highest energy " +
+                           Number(top) + " MeV");
+    } else {
+      out.belowStops = true;
+      out.below = Backwards(stack, measured, loss);
     }
-    if (!bracketed) eMax = top;
-  }
-  const double lossMax = lossAt(eMax);
-  out.maximumLoss = lossMax;
-
-  auto toIncident = [&](double eLayer) { return Backwards(stack, measured, eLayer); };
-  const Solution atMax = toIncident(eMax);
-  out.energyAtMaximum = atMax ? atMax.value : 0;
-
-  if (loss > lossMax) {
-    out.below = NotFound("the loss " + Number(loss) + " MeV is above the largest loss " +
-                         Number(lossMax) + " MeV this layer can see");
-    out.above = out.below;
+    const Solution front = Backwards(stack, measured, top);
+    out.energyAtMaximum = front ? front.value : NAN;
+    Report(progress, total, total);
     return out;
   }
+
+  // The maximum of the loss. With x the energy behind the layer and E(x) the one in
+  // front, d(loss)/dx = S(E)/S(x) - 1: the loss grows while the stopping power behind
+  // is below the one in front and is greatest where G(x) = ln S(E(x)) - ln S(x) is 0.
+  // G falls from large values at small x (S(x) goes to 0 with x) through 0 below the
+  // Bragg maximum of S; bracket that in steps of 2 from the scaling energy down or up,
+  // then close in by the secant (Illinois) in ln x.
+  struct Sample {
+    double x = 0, e = 0, g = 0;
+  };
+  auto sample = [&](double x) {
+    double sx = 0, se = 0;
+    Sample p{x, SolverAccess::InFront(c, x, t, &sx, &se), 0};
+    p.g = std::isnan(p.e) || !(sx > 0) ? -INFINITY : std::log(se / sx);
+    return p;
+  };
+  const double a = ion.a();
+  Sample lo = sample(0.1 * a), hi = lo;
+  if (lo.g > 0) {
+    for (int k = 0; k < 40 && hi.g > 0; ++k) {
+      lo = hi;
+      hi = sample(lo.x * 2);
+    }
+  } else {
+    for (int k = 0; k < 40 && lo.g <= 0; ++k) {
+      hi = lo;
+      lo = sample(hi.x * 0.5);
+    }
+  }
+  Sample best = lo.g > 0 && hi.g <= 0 && std::isfinite(hi.g) ? lo : (std::isnan(lo.e) ? hi : lo);
+  if (lo.g > 0 && hi.g <= 0 && std::isfinite(hi.g)) {
+    int side = 0;
+    double glo = lo.g, ghi = hi.g;
+    for (int iteration = 0; iteration < 60; ++iteration) {
+      const double llo = std::log(lo.x), lhi = std::log(hi.x);
+      double l = (llo * ghi - lhi * glo) / (ghi - glo);
+      if (!(l > llo && l < lhi)) l = 0.5 * (llo + lhi);
+      const Sample p = sample(std::exp(l));
+      best = p;
+      // The loss is flat at its maximum: 1e-5 in ln x leaves it good to about 1e-10.
+      if (lhi - llo <= 1e-5 || p.g == 0) break;
+      if (p.g > 0) {
+        lo = p;
+        glo = p.g;
+        if (side == 1) ghi *= 0.5;
+        side = 1;
+      } else {
+        hi = p;
+        ghi = p.g;
+        if (side == -1) glo *= 0.5;
+        side = -1;
+      }
+      if (std::fabs(p.g) < 1e-7) break;
+    }
+  }
+  const LossPoint max{best.e, best.x, best.e - best.x, 0.0};
+  out.maximumLoss = max.loss;
+  Report(progress, ++done, total);
+  const Solution atMax = Backwards(stack, measured, max.energy);
+  out.energyAtMaximum = atMax ? atMax.value : NAN;
+  done += measured;
+  Report(progress, done, total);
+
+  if (loss > max.loss) {
+    out.below = NotFound("the loss " + Number(loss) + " MeV is above the largest loss " +
+                         Number(max.loss) + " MeV this layer can see (the ion of " +
+                         Number(out.energyAtMaximum) + " MeV in front of the stack)");
+    out.above = out.below;
+    Report(progress, total, total);
+    return out;
+  }
+  auto near = [&](double e, const LossPoint& p) { return layer.Near(e, p); };
   // Below the maximum: the ion stops in the layer when the loss is at most the
-  // punch-through energy, otherwise it gets through a little.
+  // punch-through energy, otherwise it gets through with a little.
   double eBelow;
-  if (loss <= ePunch) {
+  if (loss <= punch) {
     eBelow = loss;
     out.belowStops = true;
   } else {
-    eBelow = Root([&](double e) { return lossAt(e) - loss; }, ePunch, eMax);
+    const LossPoint start{punch, 0, punch, 1.0};
+    eBelow = NewtonInBracket(near, start, punch - loss, max, max.loss - loss, loss);
   }
-  out.below = toIncident(eBelow);
+  out.below = Backwards(stack, measured, eBelow);
+  done += 1 + measured;
+  Report(progress, done, total);
   // Above the maximum the loss falls; it may not fall as low as `loss` before the
   // model's highest energy.
-  const double lossTop = lossAt(top);
-  if (lossTop > loss) {
-    out.above = NotFound("above the loss maximum the loss stays above " + Number(lossTop) +
+  const LossPoint atTop = layer.At(top);
+  if (atTop.loss > loss) {
+    out.above = NotFound("above the loss maximum the loss stays above " + Number(atTop.loss) +
                          " MeV up to the model's highest energy " + Number(top) + " MeV");
   } else {
-    out.above = toIncident(Root([&](double e) { return lossAt(e) - loss; }, eMax, top));
+    const double eAbove =
+        NewtonInBracket(near, max, max.loss - loss, atTop, atTop.loss - loss, loss, true);
+    out.above = Backwards(stack, measured, eAbove);
   }
+  Report(progress, total, total);
   return out;
 }
 

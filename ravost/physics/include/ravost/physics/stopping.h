@@ -27,6 +27,7 @@ struct StoppingValues {
 
 namespace detail {
 struct EvaluatedCurves;  // the evaluated model's prepared curves (evaluated.h)
+struct SolverAccess;     // the inverse solvers' view of a calculator (solve.cpp)
 }
 
 // One ion in one material under given conditions, prepared for repeated questions.
@@ -64,8 +65,27 @@ class Calculator {
   // The total kinetic energy (MeV) whose range is `range` mg/cm^2 (>= 0). Throws
   // ravost::Error when the range lies beyond the model's highest energy.
   double EnergyForRange(double range) const;
+  // The total kinetic energy (MeV) in front of a layer of `thickness` mg/cm^2 (> 0) that
+  // leaves `behind` MeV (>= 0; 0: the least energy that gets through). Throws
+  // ravost::Error when that lies beyond the model's highest energy.
+  double EnergyInFront(double behind, double thickness) const;
 
  private:
+  friend struct detail::SolverAccess;
+  // A layer crossed: the energy behind it and the stopping powers in front and behind
+  // (MeV/(mg/cm^2), unrounded; behind: at the root finder's last point).
+  struct Crossing {
+    double exit = 0;
+    double entryStopping = 0;
+    double exitStopping = 0;
+  };
+  // EnergyBehind without the checks, starting from `exitGuess` when it lies in (0, energy).
+  Crossing Cross(double energy, double thickness, double exitGuess) const;
+  // EnergyInFront without the checks; NaN beyond the model's highest energy. The
+  // stopping powers behind the layer and in front of it (at the root finder's last
+  // point) go to `sBehind` and `sInFront` when given.
+  double InFront(double behind, double thickness, double* sBehind = nullptr,
+                 double* sInFront = nullptr) const;
   struct RangeAndStopping {
     double range;     // mg/cm^2
     double stopping;  // MeV/(mg/cm^2)
@@ -88,8 +108,10 @@ class Calculator {
   void CheckEnergy(double energyPerNucleon) const;
   void CheckEnergies(std::span<const double> energiesPerNucleon) const;
   // The total energy in (0, hi) whose range is `target` (range(hi) >= target), from a
-  // first guess and, when known, an earlier point (energy 0 when there is none).
-  double InvertRange(double target, RangePoint guess, RangePoint earlier, double hi) const;
+  // first guess and, when known, an earlier point (energy 0 when there is none); the
+  // stopping power at the last point evaluated goes to `lastStopping` when given.
+  double InvertRange(double target, RangePoint guess, RangePoint earlier, double hi,
+                     double* lastStopping = nullptr) const;
 
   Ion ion_;
   Material material_;
