@@ -274,11 +274,12 @@ double Calculator::EnergyForRange(double range) const {
 }
 
 double Calculator::EnergyInFront(double behind, double thickness) const {
-  if (!(std::isfinite(thickness) && thickness > 0))
-    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number > 0");
+  if (!(std::isfinite(thickness) && thickness >= 0))
+    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number >= 0");
   if (!(std::isfinite(behind) && behind >= 0))
     throw Error("the energy " + Number(behind) + " MeV is not a number >= 0");
   CheckEnergy(behind / ion_.a());
+  if (thickness == 0) return behind;
   const double e = InFront(behind, thickness);
   if (std::isnan(e))
     throw Error("the energy in front of " + Number(thickness) + " mg/cm2 of " + material_.name() +
@@ -311,11 +312,12 @@ double Calculator::InFront(double behind, double thickness, double* sBehind,
 }
 
 double Calculator::EnergyBehind(double energy, double thickness) const {
-  if (!(std::isfinite(thickness) && thickness > 0))
-    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number > 0");
+  if (!(std::isfinite(thickness) && thickness >= 0))
+    throw Error("the thickness " + Number(thickness) + " mg/cm2 is not a number >= 0");
   if (!(std::isfinite(energy) && energy >= 0))
     throw Error("the energy " + Number(energy) + " MeV is not a number >= 0");
   CheckEnergy(energy / ion_.a());
+  if (thickness == 0) return energy;
   return Cross(energy, thickness, 0).exit;
 }
 

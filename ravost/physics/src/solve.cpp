@@ -58,7 +58,7 @@ Solution Backwards(const PreparedStack& stack, std::size_t count, double behind,
   double e = behind;
   for (std::size_t i = count; i-- > 0;) {
     const Calculator& c = stack.calculator(i);
-    e = SolverAccess::InFront(c, e, stack.thickness(i));
+    if (stack.thickness(i) > 0) e = SolverAccess::InFront(c, e, stack.thickness(i));
     if (std::isnan(e))
       return NotFound("it would take more than the model's highest energy (" +
                       Number(TopEnergy(c)) + " MeV) in front of layer " + std::to_string(i + 1) +
@@ -197,6 +197,13 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
   std::size_t done = 0;
 
   LossSolutions out;
+  if (t == 0) {
+    out.below = NotFound("layer " + std::to_string(measured + 1) +
+                         " has no thickness: the loss in it is always 0");
+    out.above = out.below;
+    out.energyAtMaximum = NAN;
+    return out;
+  }
   // The punch-through energy of the layer: below it the ion leaves all its energy there.
   const double punch = SolverAccess::InFront(c, 0, t);
   if (std::isnan(punch)) {

@@ -59,13 +59,14 @@ class Calculator {
   // The range alone (mg/cm^2).
   double Range(double energyPerNucleon) const;
 
-  // The total kinetic energy (MeV) behind a layer of `thickness` mg/cm^2 (> 0) for the
-  // ion entering with `energy` MeV (>= 0); 0 when it stops inside.
+  // The total kinetic energy (MeV) behind a layer of `thickness` mg/cm^2 (>= 0; 0 leaves
+  // the energy as it is) for the ion entering with `energy` MeV (>= 0); 0 when it stops
+  // inside.
   double EnergyBehind(double energy, double thickness) const;
   // The total kinetic energy (MeV) whose range is `range` mg/cm^2 (>= 0). Throws
   // ravost::Error when the range lies beyond the model's highest energy.
   double EnergyForRange(double range) const;
-  // The total kinetic energy (MeV) in front of a layer of `thickness` mg/cm^2 (> 0) that
+  // The total kinetic energy (MeV) in front of a layer of `thickness` mg/cm^2 (>= 0) that
   // leaves `behind` MeV (>= 0; 0: the least energy that gets through). Throws
   // ravost::Error when that lies beyond the model's highest energy.
   double EnergyInFront(double behind, double thickness) const;
