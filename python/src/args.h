@@ -42,6 +42,18 @@ struct LayersArg {
   std::vector<phys::Layer> layers;
 };
 
+// Arguments taken as they come and read by the functions, named in signatures by what
+// they may be.
+struct LooseArg {
+  py::object obj;
+  operator py::handle() const { return obj; }
+};
+struct EnergyArg : LooseArg {};     // float | str | sequence | numpy.ndarray
+struct AngleArg : LooseArg {};      // float | numpy.ndarray
+struct OmegaArg : LooseArg {};      // float | str
+struct ThicknessArg : LooseArg {};  // float | str
+struct QuantityArg : LooseArg {};   // float | str | None
+
 // Whether `value` is a single number (a Python or numpy scalar) rather than an array.
 inline bool IsScalar(py::handle value) {
   return py::isinstance<py::float_>(value) || py::isinstance<py::int_>(value) ||
@@ -78,6 +90,22 @@ std::size_t LayerIndex(long index, std::size_t count);
 }  // namespace ravost::python
 
 namespace pybind11::detail {
+
+#define RAVOST_LOOSE_CASTER(Type, Name)                                   \
+  template <>                                                             \
+  struct type_caster<ravost::python::Type> {                              \
+    PYBIND11_TYPE_CASTER(ravost::python::Type, const_name(Name));         \
+    bool load(handle src, bool) {                                         \
+      value.obj = reinterpret_borrow<object>(src);                        \
+      return true;                                                        \
+    }                                                                     \
+  };
+RAVOST_LOOSE_CASTER(EnergyArg, "float | str | numpy.ndarray")
+RAVOST_LOOSE_CASTER(AngleArg, "float | numpy.ndarray")
+RAVOST_LOOSE_CASTER(OmegaArg, "float | str")
+RAVOST_LOOSE_CASTER(ThicknessArg, "float | str")
+RAVOST_LOOSE_CASTER(QuantityArg, "float | str | None")
+#undef RAVOST_LOOSE_CASTER
 
 template <>
 struct type_caster<ravost::python::IonArg> {

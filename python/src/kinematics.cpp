@@ -100,18 +100,26 @@ Rows Sweep(const Ratio& r, double step, int branch) {
   return ToRows(rows);
 }
 
-py::object At(const Ratio& r, py::handle tet3, int branch) {
+void CheckAngle(double tet3) {
+  if (!(tet3 >= 0 && tet3 <= 180))
+    throw ravost::Error("TET3 = " + kintab::ShortText(tet3) +
+                        " is not allowed: laboratory angles lie in 0..180 degrees");
+}
+
+py::object At(const Ratio& r, AngleArg tet3, int branch) {
   const int sgn = Branch(branch);
   if (IsScalar(tet3)) {
-    const std::optional<kintab::TableRow> row =
-        kintab::ComputeRow(r.k, r.input.E1, tet3.cast<double>(), sgn);
+    const double angle = tet3.obj.cast<double>();
+    CheckAngle(angle);
+    const std::optional<kintab::TableRow> row = kintab::ComputeRow(r.k, r.input.E1, angle, sgn);
     return row ? py::cast(*row) : py::none();
   }
-  Doubles angles = Doubles::ensure(tet3);
+  Doubles angles = Doubles::ensure(tet3.obj);
   if (!angles) {
     PyErr_Clear();
     throw py::type_error("TET3 must be a number or an array of numbers (degrees)");
   }
+  for (py::ssize_t i = 0; i < angles.size(); ++i) CheckAngle(angles.data()[i]);
   std::vector<py::ssize_t> shape(angles.shape(), angles.shape() + angles.ndim());
   Doubles c[5] = {Doubles(shape), Doubles(shape), Doubles(shape), Doubles(shape), Doubles(shape)};
   double* p[5];

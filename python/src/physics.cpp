@@ -51,7 +51,7 @@ struct Values {
 // Which of the calculator's quantities a function returns.
 enum class Quantity { All, Range, Stopping, Rel };
 
-py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity quantity,
+py::object Evaluate(const phys::Calculator& calc, EnergyArg energy, Quantity quantity,
                     double perUnit = 1.0) {
   const Energies e = ReadEnergies(energy, EnergyKind::PerNucleon, calc.ion().a(), "energy");
   if (e.scalar) {
@@ -101,7 +101,7 @@ py::object Evaluate(const phys::Calculator& calc, py::handle energy, Quantity qu
 }
 
 // The energy behind one layer for the calculator's ion, for one energy or many (MeV).
-py::object EnergyBehindOf(const phys::Calculator& calc, py::handle energy, double thickness) {
+py::object EnergyBehindOf(const phys::Calculator& calc, EnergyArg energy, double thickness) {
   if (!(std::isfinite(thickness) && thickness >= 0))
     throw ravost::Error("the thickness " + Number(thickness) + " mg/cm2 is not a number >= 0");
   const Energies e = ReadEnergies(energy, EnergyKind::Total, calc.ion().a(), "energy");
@@ -270,10 +270,10 @@ A stopping material: any number of elements, solid, liquid or gas, with a densit
 
 Immutable. Densities in g/cm3, mean excitation energies in eV.
 )doc")
-      .def(py::init([](const std::string& text, py::handle density, py::handle pressure,
-                       py::handle temperature, py::handle meanExcitation, std::optional<std::string> state) {
-             if (density.is_none() && pressure.is_none() && temperature.is_none() &&
-                 meanExcitation.is_none() && !state)
+      .def(py::init([](const std::string& text, QuantityArg density, QuantityArg pressure,
+                       QuantityArg temperature, QuantityArg meanExcitation, std::optional<std::string> state) {
+             if (density.obj.is_none() && pressure.obj.is_none() && temperature.obj.is_none() &&
+                 meanExcitation.obj.is_none() && !state)
                return matter::ParseMaterial(text);
              matter::MaterialOptions options;
              options.density = OptionalQuantity(density, matter::ParseDensity, "density", "g/cm3");
@@ -362,7 +362,7 @@ mean_excitation: eV, instead of the one the model works out from its element dat
           "Mass fractions of the components, summing to 1.")
       .def(
           "to_micrometres",
-          [](const phys::Material& mat, py::handle mgCm2) {
+          [](const phys::Material& mat, EnergyArg mgCm2) {
             return Convert(mgCm2, [&](double v) { return phys::MgCm2ToMicrometres(v, mat); });
           },
           py::arg("thickness"),
@@ -370,7 +370,7 @@ mean_excitation: eV, instead of the one the model works out from its element dat
           "density; ValueError without one.")
       .def(
           "to_mg_cm2",
-          [](const phys::Material& mat, py::handle micrometres) {
+          [](const phys::Material& mat, EnergyArg micrometres) {
             return Convert(micrometres, [&](double v) { return phys::MicrometresToMgCm2(v, mat); });
           },
           py::arg("thickness"),
@@ -396,7 +396,7 @@ A layer of a stack: a material and its areal thickness.
       .def(py::init([](const std::string& text) { return matter::ParseLayer(text); }), py::arg("text"),
            "A layer from text: a material as Material(text) takes it, and one thickness with its "
            "unit (\"mylar 2um\", \"isobutane 50mbar 6cm\", \"C 1mg/cm2\").")
-      .def(py::init([](MaterialArg material, py::handle thickness) {
+      .def(py::init([](MaterialArg material, ThicknessArg thickness) {
              return phys::Layer{*material, ReadThickness(thickness, *material, "thickness")};
            }),
            py::arg("material"), py::arg("thickness"),
@@ -438,7 +438,7 @@ One ion in one material, prepared for repeated questions.
 Energies per nucleon in MeV/u (a float or an array of floats); the results have the
 energies' shape. omega in eV; model "fit" (the range fit, default) or "evaluated".
 )doc")
-      .def(py::init([](IonArg ion, MaterialArg material, py::handle omega, const std::string& model) {
+      .def(py::init([](IonArg ion, MaterialArg material, OmegaArg omega, const std::string& model) {
              return phys::Calculator(*ion, *material, MakeConditions(omega, model));
            }),
            py::arg("ion"), py::arg("material"), py::kw_only(), py::arg("omega") = 250.0,
@@ -466,7 +466,7 @@ energies' shape. omega in eV; model "fit" (the range fit, default) or "evaluated
 (low, high) in MeV/u: where the model is a model. Below `low` the range fit's results
 are those at `low` scaled in proportion to the energy; above `high` it refuses.
 )doc")
-      .def("at", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::All); },
+      .def("at", [](const phys::Calculator& c, EnergyArg e) { return Evaluate(c, e, Quantity::All); },
            py::arg("energy"), R"doc(
 Range, stopping power and REL at `energy` MeV/u (a float or an array).
 
@@ -475,21 +475,21 @@ a negative, NaN or too high energy raises ValueError.
 )doc")
       .def(
           "range",
-          [](const phys::Calculator& c, py::handle e, const std::string& unit) {
+          [](const phys::Calculator& c, EnergyArg e, const std::string& unit) {
             return Evaluate(c, e, Quantity::Range, MgCm2PerUnit(unit, c.material()));
           },
           py::arg("energy"), py::kw_only(), py::arg("unit") = "mg/cm2",
           "Range at `energy` MeV/u (a float, an array, or texts such as \"120 MeV\"), in mg/cm2 "
           "or in `unit` (\"um\", \"mm\", \"g/cm2\", ...; linear units need the density).")
       .def("stopping",
-           [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Stopping); },
+           [](const phys::Calculator& c, EnergyArg e) { return Evaluate(c, e, Quantity::Stopping); },
            py::arg("energy"), "Stopping power in MeV/(mg/cm2) at `energy` MeV/u (a float or an array).")
-      .def("rel", [](const phys::Calculator& c, py::handle e) { return Evaluate(c, e, Quantity::Rel); },
+      .def("rel", [](const phys::Calculator& c, EnergyArg e) { return Evaluate(c, e, Quantity::Rel); },
            py::arg("energy"),
            "Restricted energy loss in MeV/(mg/cm2) at `energy` MeV/u (a float or an array).")
       .def(
           "energy_behind",
-          [](const phys::Calculator& c, py::handle energy, py::handle thickness) {
+          [](const phys::Calculator& c, EnergyArg energy, ThicknessArg thickness) {
             return EnergyBehindOf(c, energy, ReadThickness(thickness, c.material(), "thickness"));
           },
           py::arg("energy"), py::arg("thickness"), R"doc(
@@ -499,7 +499,7 @@ inside. `thickness` may be a text with its unit ("2 um").
 )doc")
       .def(
           "energy_for_range",
-          [](const phys::Calculator& c, py::handle range) {
+          [](const phys::Calculator& c, ThicknessArg range) {
             return c.EnergyForRange(ReadThickness(range, c.material(), "range"));
           },
           py::arg("range"),
@@ -513,8 +513,8 @@ inside. `thickness` may be a text with its unit ("2 um").
   // ---- One-off functions -------------------------------------------------------------
   m.def(
       "range",
-      [](IonArg ion, MaterialArg material, py::handle energy, const std::string& unit,
-         py::handle omega, const std::string& model) {
+      [](IonArg ion, MaterialArg material, EnergyArg energy, const std::string& unit,
+         OmegaArg omega, const std::string& model) {
         const phys::Calculator c(*ion, *material, MakeConditions(omega, model));
         return Evaluate(c, energy, Quantity::Range, MgCm2PerUnit(unit, c.material()));
       },
@@ -534,7 +534,7 @@ omega: eV (irrelevant to the range); model: "fit" or "evaluated".
   auto oneOff = [&m](const char* name, Quantity q, const char* doc) {
     m.def(
         name,
-        [q](IonArg ion, MaterialArg material, py::handle energy, py::handle omega,
+        [q](IonArg ion, MaterialArg material, EnergyArg energy, OmegaArg omega,
             const std::string& model) {
           const phys::Calculator c(*ion, *material, MakeConditions(omega, model));
           return Evaluate(c, energy, q);
@@ -628,7 +628,7 @@ A stack of layers prepared for one ion.
 
 Energies are total kinetic energies in MeV, thicknesses and depths mg/cm2.
 )doc")
-      .def(py::init([](IonArg ion, LayersArg layers, py::handle omega, const std::string& model) {
+      .def(py::init([](IonArg ion, LayersArg layers, OmegaArg omega, const std::string& model) {
              return Stack(*ion, std::move(layers.layers), MakeConditions(omega, model));
            }),
            py::arg("ion"), py::arg("layers"), py::kw_only(), py::arg("omega") = 250.0,
@@ -638,16 +638,18 @@ Energies are total kinetic energies in MeV, thicknesses and depths mg/cm2.
       .def("__len__", [](const Stack& s) { return s.layers.size(); })
       .def(
           "traverse",
-          [](const Stack& s, py::handle energy) {
+          [](const Stack& s, EnergyArg energy) {
             const Energies e = ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy");
             if (!e.scalar) throw py::type_error("traverse takes one energy; use exit_energy or losses for arrays");
             py::gil_scoped_release release;
             return s.prepared.Traverse(e.value);
           },
-          py::arg("energy"), "The ion entering the first layer with `energy` MeV: a Traversal.")
+          py::arg("energy"),
+          "The ion entering the first layer with `energy` (MeV, or a text such as \"600 MeV\"): a "
+          "Traversal.")
       .def(
           "exit_energy",
-          [](const Stack& s, py::handle energy) {
+          [](const Stack& s, EnergyArg energy) {
             const Energies e = ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy");
             Doubles out = e.scalar ? Doubles(std::vector<py::ssize_t>{}) : EmptyLike(e.array);
             double* o = out.mutable_data();
@@ -663,7 +665,7 @@ Energies are total kinetic energies in MeV, thicknesses and depths mg/cm2.
           "the ion stops.")
       .def(
           "losses",
-          [](const Stack& s, py::handle energy) {
+          [](const Stack& s, EnergyArg energy) {
             const Energies e = ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy");
             std::vector<py::ssize_t> shape;
             if (!e.scalar) shape.assign(e.array.shape(), e.array.shape() + e.array.ndim());
@@ -685,14 +687,20 @@ Energies are total kinetic energies in MeV, thicknesses and depths mg/cm2.
 The loss in MeV in every layer for `energy` MeV in front: an array of shape
 energy.shape + (number of layers,); 0 in the layers behind the one where the ion stops.
 )doc")
-      .def("profile", &MakeProfile, py::arg("energy"), py::arg("points") = 100, R"doc(
-Energy and stopping power against depth for the ion entering with `energy` MeV: a
-DepthProfile with `points` samples per layer, more towards the end of the range.
+      .def(
+          "profile",
+          [](const Stack& s, EnergyArg energy, int points) {
+            return MakeProfile(s, ReadEnergy(energy, EnergyKind::Total, s.ion.a(), "energy"), points);
+          },
+          py::arg("energy"), py::arg("points") = 100, R"doc(
+Energy and stopping power against depth for the ion entering with `energy` (MeV, or a
+text such as "600 MeV"): a DepthProfile with `points` samples per layer, more towards
+the end of the range.
 )doc");
 
   m.def(
       "traverse",
-      [](IonArg ion, LayersArg layers, py::handle energy, py::handle omega, const std::string& model) {
+      [](IonArg ion, LayersArg layers, EnergyArg energy, OmegaArg omega, const std::string& model) {
         const Energies e = ReadEnergies(energy, EnergyKind::Total, ion->a(), "energy");
         if (!e.scalar) throw py::type_error("traverse takes one energy; use Stack.exit_energy or Stack.losses for arrays");
         return phys::Traverse(*ion, layers.layers, e.value, MakeConditions(omega, model));
@@ -705,7 +713,7 @@ order: a Traversal (per layer entry energy, loss, exit energy in MeV, where it s
 
   m.def(
       "energy_behind",
-      [](IonArg ion, py::handle layerArg, py::handle energy, py::handle omega,
+      [](IonArg ion, py::object layerArg, EnergyArg energy, OmegaArg omega,
          const std::string& model) {
         const phys::Layer layer = ToLayer(layerArg);
         const phys::Calculator c(*ion, layer.material, MakeConditions(omega, model));
@@ -761,8 +769,8 @@ largest loss the layer can see and the incident energy that gives it (MeV).
 
   m.def(
       "thickness_for_residual",
-      [](IonArg ion, MaterialArg material, py::handle energy, py::handle residual,
-         const std::string& unit, py::handle omega, const std::string& model) {
+      [](IonArg ion, MaterialArg material, EnergyArg energy, EnergyArg residual,
+         const std::string& unit, OmegaArg omega, const std::string& model) {
         const int a = ion->a();
         phys::Solution s = phys::ThicknessForResidual(
             *ion, *material, ReadEnergy(energy, EnergyKind::Total, a, "energy"),
@@ -778,7 +786,7 @@ in `unit` ("um", ...). A Solution.
 )doc");
   m.def(
       "incident_for_residual",
-      [](IonArg ion, LayersArg layers, py::handle residual, py::handle omega, const std::string& model) {
+      [](IonArg ion, LayersArg layers, EnergyArg residual, OmegaArg omega, const std::string& model) {
         return phys::IncidentForResidual(*ion, layers.layers,
                                          ReadEnergy(residual, EnergyKind::Total, ion->a(), "residual"),
                                          MakeConditions(omega, model));
@@ -790,7 +798,7 @@ text with its unit) behind the last one. A Solution.
 )doc");
   m.def(
       "incident_for_loss",
-      [](IonArg ion, LayersArg layers, long layer, py::handle loss, py::handle omega,
+      [](IonArg ion, LayersArg layers, long layer, EnergyArg loss, OmegaArg omega,
          const std::string& model) {
         const std::size_t i = LayerIndex(layer, layers.layers.size());
         return phys::IncidentForLoss(*ion, layers.layers, i,
@@ -806,14 +814,14 @@ below the peak has two answers: LossSolutions with `below` and `above`.
 )doc");
   m.def(
       "punch_through",
-      [](IonArg ion, LayersArg layers, py::handle omega, const std::string& model) {
+      [](IonArg ion, LayersArg layers, OmegaArg omega, const std::string& model) {
         return phys::PunchThrough(*ion, layers.layers, MakeConditions(omega, model));
       },
       py::arg("ion"), py::arg("layers"), py::kw_only(), py::arg("omega") = 250.0, py::arg("model") = "fit",
       "The least incident energy (MeV) with which the ion gets through every layer. A Solution.");
   m.def(
       "energy_for_range",
-      [](IonArg ion, MaterialArg material, py::handle range, py::handle omega, const std::string& model) {
+      [](IonArg ion, MaterialArg material, ThicknessArg range, OmegaArg omega, const std::string& model) {
         return phys::EnergyForRange(*ion, *material, ReadThickness(range, *material, "range"),
                                     MakeConditions(omega, model));
       },

@@ -61,6 +61,8 @@ def test_q_value_and_systematics():
     (lambda: kinematics.ratio(100, 12, 197, 1).sweep(0), "step = 0 is not allowed"),
     (lambda: kinematics.ratio(100, 12, 197, 1).sweep(1e-4), "rows per sweep"),
     (lambda: kinematics.ratio(100, 12, 197, 1).sweep(1, branch=0), "branch 0 is not allowed"),
+    (lambda: kinematics.ratio(100, 12, 197, 1).at([10.0, 200.0]), "TET3 = 200 is not allowed"),
+    (lambda: kinematics.ratio(100, 12, 197, 1).at(float("nan")), "TET3 = nan is not allowed"),
 ])
 def test_errors_raise_value_error_with_the_librarys_message(call, message):
     with pytest.raises(ValueError, match=message):

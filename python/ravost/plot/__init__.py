@@ -1,0 +1,393 @@
+"""Figures of ravost's numbers on matplotlib.
+
+    >>> from ravost import plot
+    >>> fig = plot.stopping(["p", "alpha", "12C"], water)          # S against E/A
+    >>> fig = plot.range("12C", [mylar, silicon], unit="um")         # R against E/A
+    >>> fig = plot.traverse("12C", layers, 600.0)                    # E and S against depth
+    >>> fig = plot.kinematics(ravost.kinematics.ratio(100, 12, 197, 12 / 197))
+    >>> plot.save(fig, "stopping.pdf")                              # or fig.savefig
+
+Every function returns its matplotlib Figure for further work; with `ax=` it draws into
+axes of yours instead. Energies per nucleon in MeV/u, total energies in MeV, depths in
+mg/cm2 (or um), stopping power and REL in MeV/(mg/cm2), angles in degrees.
+`python3 -m ravost.plot --help` writes the same figures as PNG, SVG or PDF.
+"""
+
+import builtins
+import sys
+
+import numpy as np
+
+try:
+    import matplotlib
+    from matplotlib.figure import Figure
+    from matplotlib.ticker import LogLocator, NullFormatter
+except ImportError as error:  # pragma: no cover - exercised on machines without it
+    raise ImportError(
+        "ravost.plot needs matplotlib (Debian: python3-matplotlib; scripts/setup.sh installs it)"
+    ) from error
+
+import ravost
+
+__all__ = ["COLOURS", "stopping", "range", "rel", "curves", "traverse", "kinematics", "save", "style"]
+
+# Okabe and Ito's palette: told apart with every common colour-vision deficiency and in
+# grey print. Curves take them in this order.
+COLOURS = ["#0072B2", "#D55E00", "#009E73", "#CC79A7", "#E69F00", "#56B4E9", "#000000", "#F0E442"]
+
+# Shading of what lies outside the model's validity, of alternate layers and the stop mark.
+_OUTSIDE = "#E6E6E6"
+# Pale fills of the layers of a stack, in order (pale forms of the curve colours).
+_LAYER_SHADES = ["#D6E6F4", "#F9DCCB", "#D3EDE2", "#F2DCE8", "#FBEBC8", "#DDEFFA", "#E6E6E6"]
+_STOP = "#CC0000"
+
+_STYLE = {
+    "figure.figsize": (6.4, 4.4),
+    "figure.dpi": 100,
+    "savefig.dpi": 200,
+    "font.size": 10,
+    "axes.labelsize": 10,
+    "axes.titlesize": 10,
+    "legend.fontsize": 9,
+    "legend.frameon": False,
+    "lines.linewidth": 1.6,
+    "axes.linewidth": 0.8,
+    "axes.prop_cycle": matplotlib.cycler(color=COLOURS),
+    "xtick.direction": "in",
+    "ytick.direction": "in",
+    "xtick.top": True,
+    "ytick.right": True,
+    "xtick.minor.visible": True,
+    "ytick.minor.visible": True,
+    "grid.color": "#CCCCCC",
+    "grid.linewidth": 0.5,
+    "mathtext.default": "regular",
+    "svg.fonttype": "none",
+    "pdf.fonttype": 42,
+}
+
+
+def style():
+    """The rc settings of ravost's figures, as a context manager:
+
+        with ravost.plot.style():
+            fig, ax = plt.subplots()
+    """
+    return matplotlib.rc_context(_STYLE)
+
+
+def save(fig, target, *, format=None, dpi=200):
+    """Writes `fig` to `target` (a file name or a binary file) with ravost's settings:
+    `dpi` for PNG, texts kept as texts in SVG, TrueType fonts embedded in PDF. The format
+    comes from the name's suffix unless `format` ("png", "svg", "pdf") says it."""
+    with style():
+        fig.savefig(target, format=format, dpi=dpi)
+
+
+def _figure(rows=1, sharex=False, height_ratios=None):
+    """A new figure and its axes: through pyplot when the caller uses pyplot (so that
+    plt.show() and notebooks see it), else a plain Figure needing no display."""
+    kw = {"sharex": sharex, "squeeze": False}
+    if height_ratios:
+        kw["gridspec_kw"] = {"height_ratios": height_ratios}
+    with style():
+        size = (_STYLE["figure.figsize"][0], _STYLE["figure.figsize"][1] * (1 if rows == 1 else 1.35))
+        if "matplotlib.pyplot" in sys.modules:
+            fig, axes = sys.modules["matplotlib.pyplot"].subplots(rows, 1, figsize=size, layout="constrained", **kw)
+        else:
+            fig = Figure(figsize=size, layout="constrained")
+            axes = fig.subplots(rows, 1, **kw)
+    return fig, [a for a in axes[:, 0]]
+
+
+def _listed(value):
+    return list(value) if isinstance(value, (list, tuple)) else [value]
+
+
+def _material(value):
+    return value if isinstance(value, ravost.Material) else ravost.Material(value)
+
+
+def _ion(value):
+    return value if isinstance(value, ravost.Ion) else ravost.Ion(value)
+
+
+def _mark_validity(ax, low, high, shown):
+    """Grey over the energies where the model is not a model, with a word on each."""
+    lo, hi = shown
+    with style():
+        if lo < low:
+            ax.axvspan(lo, low, color=_OUTSIDE, lw=0, zorder=0)
+            ax.text(np.sqrt(lo * min(low, hi)), 0.02, f"scaled below\n{low:g} MeV/u", transform=ax.get_xaxis_transform(),
+                    ha="center", va="bottom", fontsize=8, color="#555555")
+        if hi > high:
+            ax.axvspan(high, hi, color=_OUTSIDE, lw=0, zorder=0)
+            ax.text(np.sqrt(max(high, lo) * hi), 0.02, "beyond the\nmodel", transform=ax.get_xaxis_transform(),
+                    ha="center", va="bottom", fontsize=8, color="#555555")
+
+
+_LABELS = {
+    "stopping": "stopping power S [MeV/(mg/cm²)]",
+    "rel": "REL (ω = {omega:g} eV) [MeV/(mg/cm²)]",
+    "range": "range R [{unit}]",
+}
+_TITLES = {"stopping": "Stopping power", "rel": "Restricted energy loss", "range": "Range",
+           "stopping and rel": "Stopping power and REL"}
+
+
+def curves(quantity, ions, materials, energies=None, *, omega=250.0, model="fit", unit="mg/cm2",
+           with_rel=False, ax=None):
+    """One quantity against the energy per nucleon, for every ion in every material.
+
+    quantity: "stopping" (MeV/(mg/cm2)), "range" (mg/cm2, or um with unit="um") or "rel"
+        (MeV/(mg/cm2), the loss to delta electrons of up to omega eV).
+    ions, materials: one or a list of each (Ion or name, Material or text).
+    energies: MeV/u, the grid of the curves; by default 400 points from 0.01 to 1000.
+    with_rel: with quantity="stopping", REL dashed beside each S.
+    Log axes. The energies where the model only scales or does not reach are shaded.
+    Returns the Figure.
+    """
+    if quantity not in _LABELS:
+        raise ValueError(f'unknown quantity "{quantity}" (use stopping, range or rel)')
+    if unit not in ("mg/cm2", "um"):
+        raise ValueError(f'unknown range unit "{unit}" (use mg/cm2 or um)')
+    ions = [_ion(i) for i in _listed(ions)]
+    materials = [_material(m) for m in _listed(materials)]
+    energies = np.geomspace(0.01, 1000.0, 400) if energies is None else np.asarray(energies, dtype=float)
+    if energies.ndim != 1 or energies.size < 2 or np.any(energies <= 0):
+        raise ValueError("energies must be a one-dimensional array of at least 2 positive values (MeV/u)")
+    fig, axes = (ax.figure, [ax]) if ax is not None else _figure()
+    ax = axes[0]
+    low, high = np.inf, 0.0
+    with style():
+        n = 0
+        for material in materials:
+            for ion in ions:
+                calc = ravost.Calculator(ion, material, omega=omega, model=model)
+                lo_v, hi_v = calc.validity
+                low, high = min(low, lo_v), max(high, hi_v)
+                shown = energies[energies <= hi_v]
+                values = calc.at(shown)
+                y = getattr(values, quantity)
+                if quantity == "range" and unit == "um":
+                    y = material.to_micrometres(y)
+                label = _curve_label(ion, material, ions, materials)
+                colour = COLOURS[n % len(COLOURS)]
+                ax.plot(shown, y, color=colour, label=label + (" S" if with_rel and quantity == "stopping" else ""))
+                if with_rel and quantity == "stopping":
+                    ax.plot(shown, values.rel, color=colour, ls="--", label=label + " REL")
+                n += 1
+        ax.set_xscale("log")
+        ax.set_yscale("log")
+        ax.set_xlim(energies[0], energies[-1])
+        _mark_validity(ax, low, high, (energies[0], energies[-1]))
+        ax.set_xlabel("energy per nucleon E/A [MeV/u]")
+        label = _LABELS[quantity].format(omega=omega, unit="µm" if unit == "um" else "mg/cm²")
+        if with_rel and quantity == "stopping":
+            label = f"S, and REL (ω = {omega:g} eV), dashed [MeV/(mg/cm²)]"
+        ax.set_ylabel(label)
+        ax.set_title(_title("stopping and rel" if with_rel and quantity == "stopping" else quantity,
+                            ions, materials, model))
+        ax.grid(True, which="major")
+        ax.xaxis.set_minor_locator(LogLocator(subs="all"))
+        ax.xaxis.set_minor_formatter(NullFormatter())
+        if n > 1 or with_rel:
+            ax.legend(loc="best")
+    return fig
+
+
+def _curve_label(ion, material, ions, materials):
+    if len(ions) > 1 and len(materials) > 1:
+        return f"{ion.name} in {material.name}"
+    if len(ions) > 1:
+        return ion.name
+    return material.name
+
+
+def _title(quantity, ions, materials, model):
+    what = _TITLES[quantity]
+    who = ions[0].name if len(ions) == 1 else ", ".join(i.name for i in ions)
+    where = materials[0].name if len(materials) == 1 else ", ".join(m.name for m in materials)
+    return f"{what} of {who} in {where} ({model} model)"
+
+
+def stopping(ions, materials, energies=None, *, omega=250.0, model="fit", with_rel=False, ax=None):
+    """Stopping power S (MeV/(mg/cm2)) against the energy per nucleon (MeV/u), log axes,
+    one curve for every ion in every material (one or lists of each). with_rel adds REL
+    for omega eV, dashed. Returns the Figure."""
+    return curves("stopping", ions, materials, energies, omega=omega, model=model, with_rel=with_rel, ax=ax)
+
+
+def range(ions, materials, energies=None, *, model="fit", unit="mg/cm2", ax=None):
+    """Range R (mg/cm2, or um with unit="um") against the energy per nucleon (MeV/u), log
+    axes, one curve for every ion in every material. Returns the Figure."""
+    return curves("range", ions, materials, energies, model=model, unit=unit, ax=ax)
+
+
+def rel(ions, materials, energies=None, *, omega=250.0, model="fit", ax=None):
+    """Restricted energy loss REL (MeV/(mg/cm2), delta electrons up to omega eV) against
+    the energy per nucleon (MeV/u), log axes. Returns the Figure."""
+    return curves("rel", ions, materials, energies, omega=omega, model=model, ax=ax)
+
+
+def traverse(ion, layers, energy, *, omega=250.0, model="fit", depth="mg/cm2", widths="depth", points=200):
+    """The ion through a stack: its energy (MeV, top) and stopping power (MeV/(mg/cm2),
+    bottom) against the depth, entering with `energy` (MeV, or a text such as "600 MeV").
+
+    layers: Layer objects, texts ("Si 300um") or (material, thickness) pairs, front first.
+    depth: "mg/cm2" (default) or "um" (every layer then needs a density).
+    widths: "depth" draws the depth to scale; "equal" gives every layer the same width
+        (the depth to scale inside each, the boundaries' depths on the axis), for stacks
+        of thin foils and thick detectors.
+    The layers are shaded, each its own colour, and named in a key above; where the ion
+    stops, the depth is marked. Returns the Figure."""
+    if depth not in ("mg/cm2", "um"):
+        raise ValueError(f'unknown depth unit "{depth}" (use mg/cm2 or um)')
+    if widths not in ("depth", "equal"):
+        raise ValueError(f'unknown widths "{widths}" (use depth or equal)')
+    stack = ravost.Stack(ion, layers, omega=omega, model=model)
+    profile = stack.profile(energy, points=points)
+    x = np.asarray(profile.depth)
+    bounds = np.asarray(profile.boundaries)
+    layer_of = np.asarray(profile.layer)
+    if depth == "um":
+        x, bounds = _micrometres(stack.layers, profile, x, bounds)
+    depths = bounds
+    if widths == "equal":
+        x, bounds = _equal_widths(x, layer_of, bounds)
+    unit = "µm" if depth == "um" else "mg/cm²"
+    fig, (top, bottom) = _figure(rows=2, sharex=True, height_ratios=[1, 1])
+    with style():
+        from matplotlib.patches import Patch
+
+        handles = []
+        for i, layer in enumerate(stack.layers):
+            shade = _LAYER_SHADES[i % len(_LAYER_SHADES)]
+            for ax in (top, bottom):
+                ax.axvspan(bounds[i], bounds[i + 1], color=shade, lw=0, zorder=0)
+                if i > 0:
+                    ax.axvline(bounds[i], color="#888888", lw=0.6, zorder=1)
+            handles.append(Patch(facecolor=shade, edgecolor="#888888", lw=0.6,
+                                 label=f"{i + 1}: {_layer_name(layer, depth)}"))
+        # The layers' names in a key above the figure: readable however thin a layer is.
+        n = len(handles)
+        top.legend(handles=handles, loc="lower left", bbox_to_anchor=(0, 1.02), ncol=n if n <= 3 else (2 if n == 4 else 3),
+                   fontsize=8, handlelength=1.2, borderaxespad=0, columnspacing=1.5)
+        top.plot(x, profile.energy, color=COLOURS[0])
+        # The stopping power jumps at each boundary: one line per layer.
+        for i in np.unique(layer_of):
+            sel = layer_of == i
+            bottom.plot(x[sel], np.asarray(profile.stopping)[sel], color=COLOURS[1])
+        if profile.stop_depth is not None:
+            stop = x[-1]
+            stop_depth = (_micrometres(stack.layers, profile, np.asarray(profile.depth), np.asarray(profile.boundaries))[0][-1]
+                          if depth == "um" else profile.stop_depth)
+            for ax in (top, bottom):
+                ax.axvline(stop, color=_STOP, ls="--", lw=1.0)
+            # Low in the stopping-power panel, where no curve is: beyond the stop, or just
+            # before it, where the stopping power falls to zero along the mark.
+            right = stop < 0.7 * bounds[-1]
+            bottom.annotate(f"stops at {_num(stop_depth)} {unit}", xy=(stop, 0.04), xycoords=("data", "axes fraction"),
+                            xytext=(5 if right else -5, 0), textcoords="offset points",
+                            ha="left" if right else "right", va="bottom", color=_STOP, fontsize=9)
+            top.set_ylim(bottom=0)
+        else:
+            top.annotate(f"{_num(profile.energy[-1])} MeV behind", xy=(x[-1], profile.energy[-1]),
+                         xytext=(-6, 8), textcoords="offset points", ha="right", va="bottom", fontsize=9)
+        top.set_xlim(0, bounds[-1])
+        bottom.set_ylim(bottom=0)
+        top.set_ylabel("energy E [MeV]")
+        bottom.set_ylabel("stopping power S [MeV/(mg/cm²)]")
+        if widths == "equal":
+            bottom.set_xticks(bounds, [f"{d:.6g}" for d in depths])
+            bottom.minorticks_off()
+            top.minorticks_off()
+            top.yaxis.set_minor_locator(matplotlib.ticker.AutoMinorLocator())
+            bottom.yaxis.set_minor_locator(matplotlib.ticker.AutoMinorLocator())
+            bottom.set_xlabel(f"depth [{unit}] (each layer drawn the same width)")
+        else:
+            bottom.set_xlabel(f"depth [{unit}]")
+        ion = stack.ion
+        entry = float(profile.energy[0])
+        fig.suptitle(f"{ion.name} at {entry:.4g} MeV ({entry / ion.a:.4g} MeV/u) through "
+                     f"{len(stack.layers)} layer{'s' if len(stack.layers) != 1 else ''}", fontsize=10)
+    return fig
+
+
+def _equal_widths(x, layer_of, bounds):
+    """Depths drawn with every layer one unit wide: layer i spans [i, i + 1]."""
+    out = np.empty_like(x)
+    for i in builtins.range(len(bounds) - 1):
+        sel = layer_of == i
+        width = bounds[i + 1] - bounds[i]
+        out[sel] = i + ((x[sel] - bounds[i]) / width if width > 0 else 0.0)
+    return out, np.arange(len(bounds), dtype=float)
+
+
+def _micrometres(layers, profile, x, bounds):
+    """Depths in um: each layer's part through its own density."""
+    um_bounds = [0.0]
+    for layer in layers:
+        um_bounds.append(um_bounds[-1] + layer.material.to_micrometres(layer.thickness))
+    idx = np.asarray(profile.layer)
+    out = np.empty_like(x)
+    for i, layer in enumerate(layers):
+        sel = idx == i
+        out[sel] = um_bounds[i] + layer.material.to_micrometres(x[sel] - bounds[i])
+    return out, np.asarray(um_bounds)
+
+
+def _num(value):
+    """Four significant digits, without an exponent from 10^4 on (60000, not 6e+04)."""
+    text = f"{value:.4g}"
+    return f"{value:.0f}" if "e+" in text else text
+
+
+def _layer_name(layer, depth):
+    if depth == "um":
+        return f"{layer.material.name}, {_num(layer.material.to_micrometres(layer.thickness))} µm"
+    return f"{layer.material.name}, {_num(layer.thickness)} mg/cm²"
+
+
+def kinematics(ratios, *, points=721):
+    """Two-body kinematics against the laboratory angle TET3 of body 3 (degrees): its
+    energy E3 (MeV, top) and the angle TET4 of body 4 (degrees, bottom), for one or a
+    list of RatioKinematics (ravost.kinematics.ratio). Where each angle up to TETMAX has
+    two solutions, the branch of the smaller E3 is dashed. The curves start just off 0
+    degrees, where the angle of a recoil without energy has no meaning. Returns the
+    Figure."""
+    ratios = _listed(ratios)
+    fig, (top, bottom) = _figure(rows=2, sharex=True)
+    with style():
+        for n, k in enumerate(ratios):
+            colour = COLOURS[n % len(COLOURS)]
+            # Denser towards TETMAX, where two branches meet. The curve starts just off 0
+            # degrees: at 0 itself body 4 takes no momentum across the beam and its angle
+            # is that of a vanishing recoil.
+            u = np.linspace(1e-3, 1.0, points)
+            angles = k.TETMAX * (1 - (1 - u) ** 2)
+            label = f"R = {k.R:.4g}"
+            for branch, ls in ((1, "-"), (-1, "--")):
+                if branch == -1 and not k.two_branches:
+                    continue
+                rows = k.at(angles, branch)
+                top.plot(rows.TET3, rows.E3, color=colour, ls=ls,
+                         label=label + (" (larger E3)" if k.two_branches and branch == 1 else
+                                        " (smaller E3)" if branch == -1 else ""))
+                bottom.plot(rows.TET3, rows.TET4, color=colour, ls=ls)
+            if k.TETMAX < 180:
+                for ax in (top, bottom):
+                    ax.axvline(k.TETMAX, color=colour, lw=0.8, ls=":")
+        top.set_ylabel("E3 [MeV]")
+        bottom.set_ylabel("TET4 [deg]")
+        bottom.set_xlabel("TET3 [deg]")
+        widest = max(k.TETMAX for k in ratios)
+        top.set_xlim(0, widest * 1.02 if widest < 180 else 180)
+        bottom.set_ylim(bottom=0)
+        for ax in (top, bottom):
+            ax.grid(True)
+        top.legend(loc="best")
+        k = ratios[0]
+        fig.suptitle(f"E1 = {k.E1:g} MeV, M1 = {k.M1:g}, M2 = {k.M2:g}" +
+                     (f", Q = {k.Q:.4g} MeV" if k.Q else ""), fontsize=10)
+    return fig

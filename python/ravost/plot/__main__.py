@@ -1,0 +1,175 @@
+"""python3 -m ravost.plot: ravost's figures written to PNG, SVG or PDF files.
+
+    python3 -m ravost.plot stopping p alpha 12C --in water -o stopping.png
+    python3 -m ravost.plot range 12C --in mylar --in Si --unit um -o range.pdf
+    python3 -m ravost.plot rel 12C --in water --omega 1000 -o rel.svg
+    python3 -m ravost.plot traverse 12C "600 MeV" --layer "mylar 2um" --layer "Si 300um" -o stack.png
+    python3 -m ravost.plot kinematics --E1 100 --M1 12 --M2 197 --R 0.0609 --R 1 -o kin.png
+"""
+
+import argparse
+import os
+import sys
+import tempfile
+
+import numpy as np
+
+import ravost
+from ravost import kinematics, plot
+
+_FORMATS = {".png": "png", ".svg": "svg", ".pdf": "pdf"}
+
+
+def _energies(text):
+    try:
+        parts = [float(p) for p in text.split(":")]
+    except ValueError:
+        parts = []
+    if len(parts) != 2 or not 0 < parts[0] < parts[1]:
+        raise argparse.ArgumentTypeError(f'"{text}" is not LOW:HIGH with 0 < LOW < HIGH (MeV/u)')
+    return parts
+
+
+def _size(text):
+    try:
+        w, h = (float(p) for p in text.lower().split("x"))
+        if w > 0 and h > 0:
+            return w, h
+    except ValueError:
+        pass
+    raise argparse.ArgumentTypeError(f'"{text}" is not WIDTHxHEIGHT in inches, e.g. 6.4x4.4')
+
+
+def _number(text):
+    # A plain number, or the text itself for the library's unit parser ("600 MeV").
+    try:
+        return float(text)
+    except ValueError:
+        return text
+
+
+def _parser():
+    p = argparse.ArgumentParser(
+        prog="python3 -m ravost.plot",
+        description="Writes ravost's figures: stopping power, range and REL against energy, the "
+                    "traverse of a stack, and two-body kinematics. The output's suffix chooses the "
+                    "format: .png, .svg or .pdf.",
+        epilog="Energies per nucleon in MeV/u, thicknesses in mg/cm2 unless a unit is given "
+               "(\"2um\", \"600 MeV\"); see docs/python.md. Exit status: 0 when the file is "
+               "written, 2 for bad arguments (nothing is written), 1 when the file cannot be "
+               "written. `python3 -m ravost.plot COMMAND --help` for each command.")
+    sub = p.add_subparsers(dest="command", required=True, metavar="COMMAND")
+
+    def common(s):
+        s.add_argument("-o", "--output", required=True, help="the file to write (.png, .svg or .pdf)")
+        s.add_argument("--size", type=_size, default=None, help="figure size in inches, WIDTHxHEIGHT")
+        s.add_argument("--dpi", type=float, default=200, help="resolution of a PNG (default 200)")
+
+    for name, what in (("stopping", "stopping power"), ("range", "range"), ("rel", "restricted energy loss")):
+        s = sub.add_parser(name, help=f"{what} against energy per nucleon",
+                           description=f"The {what} of each ion in each material against the energy "
+                                       "per nucleon, log axes.")
+        s.add_argument("ions", nargs="+", metavar="ION", help='ions: "12C", "C-12", "p", "alpha"')
+        s.add_argument("--in", dest="materials", action="append", required=True, metavar="MATERIAL",
+                       help='a material by name or formula, with options: "water", "CH2 0.93g/cm3", '
+                            '"isobutane 50mbar" (repeat for several)')
+        s.add_argument("--energies", type=_energies, default=[0.01, 1000.0], metavar="LOW:HIGH",
+                       help="energy range in MeV/u (default 0.01:1000)")
+        s.add_argument("--points", type=int, default=400, help="points per curve (default 400)")
+        s.add_argument("--model", default="fit", help="stopping model: fit (default) or evaluated")
+        if name != "range":
+            s.add_argument("--omega", type=float, default=250.0, help="REL cut-off in eV (default 250)")
+        if name == "stopping":
+            s.add_argument("--rel", action="store_true", help="REL dashed beside each curve")
+        if name == "range":
+            s.add_argument("--unit", choices=["mg/cm2", "um"], default="mg/cm2", help="range unit")
+        common(s)
+
+    s = sub.add_parser("traverse", help="energy and stopping power against depth in a stack",
+                       description="The ion through the layers in order: energy and stopping power "
+                                   "against depth, layers shaded and named, the stop depth marked.")
+    s.add_argument("ion", help='the ion: "12C", "alpha"')
+    s.add_argument("energy", type=_number, help='its energy in front of the stack: "600 MeV", "50 MeV/u", '
+                                                 "or a number in MeV")
+    s.add_argument("--layer", dest="layers", action="append", required=True, metavar="LAYER",
+                   help='a layer: "mylar 2um", "isobutane 50mbar 6cm", "Si 300um" (repeat, front first)')
+    s.add_argument("--depth", choices=["mg/cm2", "um"], default="mg/cm2", help="depth unit")
+    s.add_argument("--equal-widths", action="store_true",
+                   help="draw every layer the same width (the depth to scale inside each)")
+    s.add_argument("--model", default="fit", help="stopping model: fit (default) or evaluated")
+    s.add_argument("--omega", type=float, default=250.0, help="REL cut-off in eV (default 250)")
+    common(s)
+
+    s = sub.add_parser("kinematics", help="E3 and TET4 against TET3 (non-relativistic)",
+                       description="kintab's two-body kinematics: E3 and TET4 against the laboratory "
+                                   "angle TET3 for each mass ratio, both branches.")
+    s.add_argument("--E1", type=float, required=True, help="projectile energy, MeV")
+    s.add_argument("--M1", type=float, required=True, help="projectile mass")
+    s.add_argument("--M2", type=float, required=True, help="target mass")
+    s.add_argument("--R", type=float, action="append", required=True, help="mass ratio M3/M4 (repeat)")
+    s.add_argument("--Q", type=float, default=None, help="Q value in MeV (default: elastic)")
+    s.add_argument("--Z", type=float, default=None, help="charge number of the splitting system (systematics)")
+    s.add_argument("--A", type=float, default=None, help="mass number of the splitting system (systematics)")
+    common(s)
+    return p
+
+
+def _figure(args):
+    if args.command in ("stopping", "range", "rel"):
+        energies = np.geomspace(args.energies[0], args.energies[1], max(args.points, 2))
+        materials = [ravost.Material(m) for m in args.materials]
+        if args.command == "stopping":
+            return plot.stopping(args.ions, materials, energies, omega=args.omega, model=args.model,
+                                 with_rel=args.rel)
+        if args.command == "range":
+            return plot.range(args.ions, materials, energies, model=args.model, unit=args.unit)
+        return plot.rel(args.ions, materials, energies, omega=args.omega, model=args.model)
+    if args.command == "traverse":
+        layers = [ravost.Layer(text) for text in args.layers]
+        return plot.traverse(args.ion, layers, args.energy, omega=args.omega, model=args.model, depth=args.depth,
+                             widths="equal" if args.equal_widths else "depth")
+    ratios = [kinematics.ratio(args.E1, args.M1, args.M2, r, Q=args.Q, Z=args.Z, A=args.A) for r in args.R]
+    return plot.kinematics(ratios)
+
+
+def _write(fig, path, fmt, dpi):
+    # Into a temporary file beside the target, renamed when complete: an error never
+    # leaves half a picture, nor destroys the one that was there.
+    folder = os.path.dirname(os.path.abspath(path))
+    fd, temporary = tempfile.mkstemp(prefix=".ravost-plot-", suffix=os.path.splitext(path)[1], dir=folder)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            plot.save(fig, f, format=fmt, dpi=dpi)
+        os.chmod(temporary, 0o666 & ~_umask())
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def _umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def main(argv=None):
+    parser = _parser()
+    args = parser.parse_args(argv)
+    fmt = _FORMATS.get(os.path.splitext(args.output)[1].lower())
+    if fmt is None:
+        parser.error(f'cannot tell the format of "{args.output}": end it in .png, .svg or .pdf')
+    try:
+        fig = _figure(args)
+        if args.size:
+            fig.set_size_inches(*args.size)
+        _write(fig, args.output, fmt, args.dpi)
+    except ValueError as error:
+        parser.exit(2, f"{parser.prog}: error: {error}\n")
+    except OSError as error:
+        parser.exit(1, f"{parser.prog}: error: cannot write {args.output}: {error.strerror}\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
