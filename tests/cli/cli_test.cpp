@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,92 @@ TEST_F(Cli, StackAgreesWithTheTraverse) {
     }
   }
   EXPECT_EQ(row, lines.size());
+}
+
+// The spread columns of `ravost stack` in CSV: names and units in the header, the
+// library's numbers to the last bit, empty cells where a value does not exist (sigma_E of
+// an ion at rest, a time without a density), and the same rows from `ravost batch`.
+TEST_F(Cli, StackCsvCarriesTheSpreadColumns) {
+  const std::vector<std::string> texts{"mylar 2um", "isobutane 50mbar 6cm", "Si 300um", "C5H4 2mg/cm2", "Si 1cm"};
+  std::vector<ph::Layer> layers;
+  for (const auto& t : texts) layers.push_back(ravost::matter::ParseLayer(t));
+  const ph::Ion ion = ph::Ion::Parse("12C");
+  std::vector<std::string> args{"stack", "12C", "50MeV/u", "--charge", "5", "--sigma-e", "0.5MeV", "-f", "csv"};
+  for (const auto& t : texts) args.insert(args.end(), {"--layer", t});
+  ASSERT_EQ(Ravost(args), 0) << err_;
+
+  std::vector<std::vector<std::string>> rows;
+  std::string columns, units;
+  for (const std::string& line : OutLines()) {
+    if (line.rfind("# columns: ", 0) == 0) columns = line.substr(11);
+    if (line.rfind("# units: ", 0) == 0) units = line.substr(9);
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::stringstream ss(line);
+    for (std::string c; std::getline(ss, c, ',');) cells.push_back(c);
+    if (line.back() == ',') cells.emplace_back();
+    rows.push_back(cells);
+  }
+  EXPECT_NE(columns.find("sigma_E [MeV], sigma_stop [mg/cm2], sigma_theta [mrad], tof [ns], tof_sum [ns], beta, "
+                         "gamma, p [MeV/c], Brho [T m]"),
+            std::string::npos)
+      << columns;
+  EXPECT_NE(units.find(",MeV,mg/cm2,mrad,ns,ns,,,MeV/c,T m"), std::string::npos) << units;
+  EXPECT_NE(out_.find("# spread: "), std::string::npos);
+  EXPECT_NE(out_.find("addition to the stopping model"), std::string::npos);
+  EXPECT_NE(out_.find("# charge: 5"), std::string::npos);
+  ASSERT_EQ(rows.size(), texts.size() + 1);
+  const std::vector<std::string>& header = rows[0];
+  auto cell = [&](std::size_t row, const std::string& name) {
+    const auto it = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(it, header.end()) << name;
+    return rows.at(row + 1).at(static_cast<std::size_t>(it - header.begin()));
+  };
+  auto number = [&](std::size_t row, const std::string& name) { return std::strtod(cell(row, name).c_str(), nullptr); };
+
+  const ph::BeamTraversal t = ph::TraverseBeam(ion, layers, 600.0, ph::Conditions(), {.charge = 5, .sigmaEnergy = 0.5});
+  ASSERT_TRUE(t.mean.stopped);
+  ASSERT_EQ(t.mean.stopLayer, 4u);
+  double sum = 0;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const ph::LayerSpread& s = t.layers[i];
+    EXPECT_EQ(number(i, "exit"), t.mean.layers[i].exitEnergy);
+    EXPECT_EQ(number(i, "beta"), s.exit.beta);
+    EXPECT_EQ(number(i, "Brho"), s.exit.rigidity);
+    if (i < 4) {
+      EXPECT_EQ(number(i, "sigma_E"), s.sigmaEnergy) << i;
+      EXPECT_EQ(number(i, "sigma_theta"), 1e3 * s.sigmaAngle) << i;
+      EXPECT_EQ(cell(i, "sigma_stop"), "");
+    }
+    if (s.time) {
+      sum += *s.time;
+      EXPECT_EQ(number(i, "tof"), *s.time) << i;
+    }
+  }
+  // C5H4, a formula and no table material, has no density: no length, no time, from there on no
+  // sum either; the ion stops in the last layer with a spread of its stop depth.
+  EXPECT_EQ(cell(3, "tof"), "");
+  EXPECT_EQ(cell(3, "tof_sum"), "");
+  EXPECT_EQ(number(2, "tof_sum"), *t.layers[0].time + *t.layers[1].time + *t.layers[2].time);
+  EXPECT_EQ(cell(4, "sigma_E"), "");
+  EXPECT_EQ(number(4, "sigma_stop"), t.layers[4].sigmaStopDepth);
+  EXPECT_GT(number(4, "sigma_stop"), 0);
+  EXPECT_NEAR(number(0, "Brho"), 2.0629 * 6 / 5, 1e-3);
+
+  // The batch gives the same rows.
+  std::string input = "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"50MeV/u\",\"charge\":5,"
+                      "\"sigma_e\":\"0.5MeV\",\"layers\":[";
+  for (std::size_t i = 0; i < texts.size(); ++i) input += (i ? ",\"" : "\"") + texts[i] + "\"";
+  input += "]}\n";
+  ASSERT_EQ(Ravost({"batch", "--no-progress"}, input), 0) << err_;
+  const json b = json::parse(OutLines().at(0));
+  ASSERT_EQ(b["rows"].size(), layers.size());
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(b["rows"][i]["sigma_E"].get<double>(), t.layers[i].sigmaEnergy);
+    EXPECT_EQ(b["rows"][i]["sigma_theta"].get<double>(), 1e3 * t.layers[i].sigmaAngle);
+  }
+  EXPECT_TRUE(b["rows"][3]["tof"].is_null());
+  EXPECT_EQ(b["rows"][4]["sigma_stop"].get<double>(), t.layers[4].sigmaStopDepth);
 }
 
 // One case per inverse command, against the library.

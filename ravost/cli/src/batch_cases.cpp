@@ -15,6 +15,7 @@
 
 #include "common/output_file.h"
 #include "ravost/cli/calc.h"
+#include "ravost/cli/spread.h"
 #include "ravost/matter/units.h"
 #include "ravost/output/json.h"
 #include "ravost/output/tab_format.h"
@@ -94,6 +95,11 @@ struct Case {
   std::string_view model;
   std::int64_t in = 1;
   bool total = false;
+  // The spread of a stack: charge state, straggling theory, the incident beam's spreads.
+  std::optional<std::int64_t> charge;
+  std::string_view straggling;
+  std::optional<matter::Energy> sigmaEnergy;
+  double sigmaThetaMrad = 0;
   std::string id;  // the raw JSON of "id", echoed back
 };
 
@@ -166,6 +172,16 @@ class CaseHandler {
     else if (key == "omega") c.omega = NumberValue(v, key);
     else if (key == "in") {
       if (v.get_int64().get(c.in) != simdjson::SUCCESS) throw CaseError("\"in\" is not a whole number");
+    } else if (key == "charge") {
+      std::int64_t q = 0;
+      if (v.get_int64().get(q) != simdjson::SUCCESS) throw CaseError("\"charge\" is not a whole number");
+      c.charge = q;
+    } else if (key == "straggling") {
+      c.straggling = Text(v, key);
+    } else if (key == "sigma_e") {
+      c.sigmaEnergy = EnergyValue(v, key);
+    } else if (key == "sigma_theta") {
+      c.sigmaThetaMrad = NumberValue(v, key);
     } else if (key == "total") {
       if (v.get_bool().get(c.total) != simdjson::SUCCESS) throw CaseError("\"total\" is not true or false");
     } else if (key == "id") {
@@ -193,14 +209,19 @@ class CaseHandler {
     return layers;
   }
 
-  // The stack prepared for the ion and conditions, found again by the case's texts.
-  const physics::PreparedStack& StackOf(const Case& c, const physics::Ion& ion, const physics::Conditions& conditions) {
+  // The stack prepared for the ion, conditions and spread options, found again by the
+  // case's texts.
+  const physics::BeamStack& StackOf(const Case& c, const physics::Ion& ion, const physics::Conditions& conditions,
+                                    const physics::SpreadOptions& spread) {
     key_.clear();
     key_ += c.ion;
     key_ += '\n';
     key_ += c.model;
     key_ += '\n';
     output::AppendShortest(key_, conditions.omega());
+    key_ += '\n';
+    key_ += physics::StragglingTheoryName(spread.theory);
+    key_ += std::to_string(spread.charge.value_or(0));
     for (std::string_view l : c.layers) {
       key_ += '\n';
       key_ += l;
@@ -208,7 +229,7 @@ class CaseHandler {
     return stacks_.Get(key_, [&] {
       std::vector<physics::Layer> plain;
       for (const GivenLayer& l : LayersOf(c)) plain.push_back(l.layer);
-      return physics::PreparedStack(ion, plain, conditions);
+      return physics::BeamStack(ion, plain, conditions, spread);
     });
   }
 
@@ -248,7 +269,17 @@ class CaseHandler {
         if (c.energies.empty()) throw CaseError("no \"energy\"");
         std::vector<double> energies;
         for (const matter::Energy& e : c.energies) energies.push_back(Total(e, ion));
-        t = StackTable(StackOf(c, ion, conditions), energies);
+        SpreadRequest spread;
+        if (!c.straggling.empty()) spread.options.theory = physics::ParseStragglingTheory(c.straggling);
+        if (c.charge) {
+          if (*c.charge < 1 || *c.charge > ion.z())
+            throw CaseError("\"charge\": " + std::to_string(*c.charge) + " is not in 1.." + std::to_string(ion.z()));
+          spread.options.charge = static_cast<int>(*c.charge);
+        }
+        if (c.sigmaEnergy) spread.sigmaEnergy = Total(*c.sigmaEnergy, ion);
+        spread.sigmaAngle = 1e-3 * c.sigmaThetaMrad;
+        t = SpreadStackTable(StackOf(c, ion, conditions, spread.options), energies, spread.sigmaEnergy,
+                             spread.sigmaAngle);
       } else if (cmd == "punch") {
         t = PunchTable(ion, LayersOf(c), conditions);
       } else if (c.residual) {
@@ -279,7 +310,7 @@ class CaseHandler {
   Cache<physics::Ion> ions_;
   Cache<GivenMaterial> materials_;
   Cache<GivenLayer> layers_;
-  Cache<physics::PreparedStack> stacks_;
+  Cache<physics::BeamStack> stacks_;
   std::string key_;
 };
 
@@ -303,7 +334,8 @@ std::string BatchHelp() {
          "  {\"command\":\"punch\",\"ion\":\"p\",\"layers\":[\"Si 300um\"]}\n"
          "  {\"command\":\"materials\",\"text\":\"butane\"}\n"
          "Energies are texts with units, or numbers of MeV (total). Optional: \"omega\" (eV), \"model\",\n"
-         "\"total\" (grid in MeV), \"id\" (any JSON value, echoed back).\n"
+         "\"total\" (grid in MeV), \"id\" (any JSON value, echoed back); for \"stack\" the spread's \"charge\",\n"
+         "\"straggling\" (ls or bohr), \"sigma_e\" (energy) and \"sigma_theta\" (mrad) of the incident beam.\n"
          "Each input line gives one output line, in input order:\n"
          "  {\"line\":1,\"ok\":true,\"rows\":[{...},...]}  the command's rows, with its column names\n"
          "  {\"line\":2,\"ok\":false,\"error\":\"...\"}     a case that cannot be computed, and why\n"

@@ -16,6 +16,7 @@
 #include "batch_cases.h"
 #include "common/output_file.h"
 #include "ravost/cli/calc.h"
+#include "ravost/cli/spread.h"
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/units.h"
 #include "ravost/output/tab_format.h"
@@ -234,9 +235,23 @@ int Run(int argc, char** argv) {
   stack->add_option("-l,--layer", layerTexts, "A layer: material and thickness (\"mylar 2um\"); repeatable, in order")
       ->required()
       ->type_name("TEXT");
+  std::optional<int> charge;
+  std::string stragglingText = "ls", sigmaEnergyText;
+  double sigmaThetaMrad = 0;
+  stack->add_option("--charge", charge, "Charge state for B rho (default: fully stripped)")->type_name("Q");
+  stack->add_option("--straggling", stragglingText, "Energy straggling: ls (Lindhard-Sorensen) or bohr")
+      ->type_name("ls|bohr")
+      ->capture_default_str();
+  stack->add_option("--sigma-e", sigmaEnergyText, "The incident beam's own energy spread, 1 sigma, with its unit")
+      ->type_name("ENERGY");
+  stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
+      ->type_name("MRAD");
   AddCommon(stack, common);
   stack->footer(
-      "Example:\n  ravost stack 12C 10MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si 300um\"");
+      "Behind each layer also the spread and the beam, an addition to the stopping model (docs/straggling.md):\n"
+      "sigma_E [MeV], sigma_stop [mg/cm2] (stop depth), sigma_theta [mrad], tof and tof_sum [ns] (need a\n"
+      "density), beta, gamma, p [MeV/c], Brho [T m].\n"
+      "Example:\n  ravost stack 12C 50MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si 300um\"");
 
   CLI::App* thickness = app.add_subcommand("thickness", "The degrader thickness for a wanted residual energy");
   std::string residualText, energyText;
@@ -378,7 +393,22 @@ int Run(int argc, char** argv) {
       std::vector<double> energies;
       for (const std::string& t : energyTexts)
         energies.push_back(matter::TotalEnergy(ParseEnergyArgument(t, "energy"), ion.a()));
-      o.table = StackTable(ion, layers, energies, conditions);
+      SpreadRequest spread;
+      try {
+        spread.options.theory = physics::ParseStragglingTheory(stragglingText);
+      } catch (const Error& e) {
+        throw Usage(std::string("--straggling: ") + e.what());
+      }
+      spread.options.charge = charge;
+      if (!sigmaEnergyText.empty())
+        spread.sigmaEnergy = matter::TotalEnergy(ParseEnergyArgument(sigmaEnergyText, "--sigma-e"), ion.a());
+      if (!(sigmaThetaMrad >= 0)) throw Usage("--sigma-theta: the angular spread is not a number >= 0 mrad");
+      spread.sigmaAngle = 1e-3 * sigmaThetaMrad;
+      std::vector<physics::Layer> plain;
+      for (const GivenLayer& l : layers) plain.push_back(l.layer);
+      const physics::BeamStack beam(ion, plain, conditions, spread.options);
+      o.table = SpreadStackTable(beam, energies, spread.sigmaEnergy, spread.sigmaAngle);
+      DescribeSpread(o.meta, ion, spread, energies);
     } else if (incident->parsed()) {
       if (!residualOpt->count() && !lossOpt->count()) throw Usage("give --residual ENERGY or --loss ENERGY");
       if (residualOpt->count()) {

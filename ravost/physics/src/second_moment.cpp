@@ -91,14 +91,17 @@ double SecondMomentFactor(double xi, double beta) {
 }
 
 SecondMomentTable::SecondMomentTable(double xi_, double low, double high) : xi(xi_) {
-  lnLow = std::log(low);
-  const double lnHigh = std::log(std::max(high, low));
-  const int n = std::max(4, static_cast<int>(std::ceil((lnHigh - lnLow) / 0.2)) + 1);
-  step = std::max((lnHigh - lnLow) / (n - 1), 1e-6);
-  values.resize(n);
-  for (int i = 0; i < n; ++i) {
-    const double bg = std::exp(lnLow + i * step);
-    values[i] = SecondMomentFactor(xi, bg / std::sqrt(1 + bg * bg));
+  // Nodes at whole multiples of the step in ln beta gamma, one beyond each end of the range
+  // and one more: every table of the same charge has the same value at the same beta
+  // gamma, whatever range it was made for.
+  step = 0.2;
+  const int first = static_cast<int>(std::floor(std::log(low) / step)) - 2;
+  const int last = static_cast<int>(std::ceil(std::log(std::max(high, low)) / step)) + 2;
+  lnLow = first * step;
+  values.resize(last - first + 1);
+  for (int k = first; k <= last; ++k) {
+    const double bg = std::exp(k * step);
+    values[k - first] = SecondMomentFactor(xi, bg / std::sqrt(1 + bg * bg));
   }
 }
 

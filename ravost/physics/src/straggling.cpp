@@ -298,12 +298,20 @@ BeamStack::BeamStack(const Ion& ion, std::span<const Layer> layers, const Condit
 }
 
 BeamTraversal BeamStack::Traverse(double energy) const {
+  return Traverse(energy, options_.sigmaEnergy, options_.sigmaAngle);
+}
+
+BeamTraversal BeamStack::Traverse(double energy, double sigmaEnergy, double sigmaAngle) const {
+  SpreadOptions incident = options_;
+  incident.sigmaEnergy = sigmaEnergy;
+  incident.sigmaAngle = sigmaAngle;
+  CheckOptions(ion_, incident);
   BeamTraversal out;
   out.mean = stack_.Traverse(energy);
   out.incident = Beam(ion_, energy, options_.charge);
   out.layers.reserve(out.mean.layers.size());
   const int z = ion_.z();
-  double variance = options_.sigmaEnergy * options_.sigmaEnergy;  // MeV^2
+  double variance = sigmaEnergy * sigmaEnergy;  // MeV^2
   double scatter = 0, scatterLog = 0;  // over X0, summed over the layers passed
   double time = 0;
   bool timeKnown = true;
@@ -345,7 +353,7 @@ BeamTraversal BeamStack::Traverse(double energy) const {
       scatter += ownScatter;
       scatterLog += ownLog;
       const double multiple = HighlandWidth(z, scatter, scatterLog);
-      s.sigmaAngle = std::sqrt(options_.sigmaAngle * options_.sigmaAngle + multiple * multiple);
+      s.sigmaAngle = std::sqrt(sigmaAngle * sigmaAngle + multiple * multiple);
     }
     s.exit = Beam(ion_, p.exitEnergy, options_.charge);
     const std::optional<double> density = calc.material().density();

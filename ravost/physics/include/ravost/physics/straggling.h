@@ -135,6 +135,9 @@ class BeamStack {
 
   // The ion entering the first layer with `energy` MeV (and the options' spreads).
   BeamTraversal Traverse(double energy) const;
+  // The same with the incident beam's own spreads given here: energy (MeV) and angle (rad),
+  // 1 sigma each, >= 0.
+  BeamTraversal Traverse(double energy, double sigmaEnergy, double sigmaAngle) const;
 
  private:
   friend BeamTraversal TraverseBeam(const Ion&, std::span<const Layer>, double, const Conditions&,

@@ -16,7 +16,8 @@ namespace ravost::physics::detail {
 double SecondMomentFactor(double xi, double beta);
 
 // SecondMomentFactor for one charge over a range of beta gamma, tabulated for repeated
-// use (cubic interpolation in ln beta gamma; the end values outside the range).
+// use: cubic interpolation in ln beta gamma between nodes 0.2 apart at fixed places, so
+// that tables of different ranges give the same values; the end values outside.
 struct SecondMomentTable {
   SecondMomentTable(double xi, double betaGammaLow, double betaGammaHigh);
   double At(double betaGamma) const;
