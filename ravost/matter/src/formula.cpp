@@ -215,6 +215,10 @@ class Parser {
         }
       if (!merged) result.push_back(el);
     }
+    // The mass of a formula unit must exist too: counts finite each can still overflow it.
+    double mass = 0;
+    for (const FormulaElement& r : result) mass += r.atoms * r.atomicMass;
+    if (!std::isfinite(mass)) Fail("counts out of range (the molar mass overflows)", 0);
     return result;
   }
 
