@@ -13,19 +13,6 @@
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // A key as a key file spells it.
 std::string Spell(const pc::Key& k) {
   if (k.ascii == 0) {
@@ -54,7 +41,7 @@ std::string Spell(const pc::Key& k) {
   if (k.ascii == '<') return "<<";
   if (k.ascii < 0x80) return std::string(1, static_cast<char>(k.ascii));
   std::string out;
-  AppendUtf8(out, pc::kCp437ToUnicode[k.ascii]);
+  pc::AppendUtf8(out, pc::kCp437ToUnicode[k.ascii]);
   return out;
 }
 

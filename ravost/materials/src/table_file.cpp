@@ -47,18 +47,8 @@ std::string FileNameToUtf8(std::string_view typed) {
   std::string name;
   for (const char c : typed) {
     const auto code = static_cast<std::uint8_t>(c);
-    if (code < 0x80) {
-      name += c;  // ASCII, control bytes included, stays as it is
-      continue;
-    }
-    const char32_t u = pc::kCp437ToUnicode[code];
-    if (u < 0x800) {
-      name += static_cast<char>(0xC0 | (u >> 6));
-    } else {
-      name += static_cast<char>(0xE0 | (u >> 12));
-      name += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    }
-    name += static_cast<char>(0x80 | (u & 0x3F));
+    // ASCII, control bytes included, stays as it is; the rest is the code page's letter.
+    pc::AppendUtf8(name, code < 0x80 ? char32_t{code} : pc::kCp437ToUnicode[code]);
   }
   return name;
 }
