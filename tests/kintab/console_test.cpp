@@ -100,6 +100,39 @@ TEST(FdInput, LongLinesAcrossManyReads) {
   close(fd);
 }
 
+// A printer file takes the place of an older one only once all of it was written.
+TEST(Printer, FileIsPutInPlaceAtTheClose) {
+  char dir[] = "/tmp/kintab-printer-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/kintab.prn";
+  auto read = [&] {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[256];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    return text;
+  };
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fputs("an older table", f);
+    std::fclose(f);
+  }
+  std::string reason;
+  {
+    auto printer = kintab::OpenPrinter(path, reason);
+    ASSERT_TRUE(printer) << reason;
+    ASSERT_TRUE(printer->Write("E1=") && printer->EndLine());
+    EXPECT_EQ(read(), "an older table");  // a run that ends here (a failed write) keeps it
+  }
+  EXPECT_EQ(read(), "an older table");
+  auto printer = kintab::OpenPrinter(path, reason);
+  ASSERT_TRUE(printer && printer->Write("E1=") && printer->EndLine() && printer->Close());
+  EXPECT_EQ(read(), "E1=\r\n");
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
 // On a terminal: keys are read without waiting for Enter and without echo, escape
 // sequences become two codes, and the settings are back after every read.
 TEST(FdInput, TerminalKeysAndSettingsRestored) {
