@@ -142,8 +142,13 @@ std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size
     Candidate best{limit + 1, i, {}};
     const auto consider = [&](std::string_view key, std::string_view shown) {
       const std::string k = detail::Normalised(key);
+      const bool beginsWord = text.size() >= 3 && BeginsWord(k, text);
+      // The edit distance is at least the difference in length: a key that far away
+      // cannot come within the limit, so its distance need not be worked out.
+      const std::size_t gap = k.size() > text.size() ? k.size() - text.size() : text.size() - k.size();
+      if (2 * gap > limit && !beginsWord) return;
       std::size_t score = 2 * detail::EditDistance(text, k);
-      if (text.size() >= 3 && score > 1 && BeginsWord(k, text)) score = 1;
+      if (beginsWord && score > 1) score = 1;
       if (score < best.score) best = {score, i, shown};
     };
     for (std::string_view a : m.aliases) consider(a, a);
