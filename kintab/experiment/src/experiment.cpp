@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace kintab {
@@ -40,7 +42,13 @@ Experiment::Experiment(const Reaction& reaction, double beamEnergy, Mechanics me
                   Num(thickness) + " mg/cm2)");
     beamPath_ = depth_ / std::cos(t.tilt * kDegree);
     if (reaction.projectile.z > 0) {
-      const ravost::physics::Ion beam(reaction.projectile.z, reaction.projectile.a);
+      std::optional<ravost::physics::Ion> made;
+      try {
+        made.emplace(reaction.projectile.z, reaction.projectile.a);
+      } catch (const std::invalid_argument& e) {
+        throw Error("cannot follow the beam " + reaction.projectile.label + " through the target: " + e.what());
+      }
+      const ravost::physics::Ion& beam = *made;
       atReaction = ravost::physics::Calculator(beam, t.layer.material, setup_.conditions)
                        .EnergyBehind(beamEnergy, beamPath_);
       if (!(atReaction > 0))
@@ -64,7 +72,13 @@ Experiment::Particle Experiment::Prepare(const Nuclide& nuclide,
   Particle p;
   p.charged = nuclide.z > 0;
   if (!p.charged || (!setup_.target && stack.empty())) return p;
-  const ravost::physics::Ion ion(nuclide.z, nuclide.a);
+  std::optional<ravost::physics::Ion> made;
+  try {
+    made.emplace(nuclide.z, nuclide.a);
+  } catch (const std::invalid_argument& e) {
+    throw Error("cannot follow " + nuclide.label + " through matter: " + e.what());
+  }
+  const ravost::physics::Ion& ion = *made;
   if (setup_.target) p.target.emplace(ion, setup_.target->layer.material, setup_.conditions);
   if (!stack.empty()) p.stack.emplace(ion, stack, setup_.conditions);
   return p;

@@ -65,8 +65,8 @@ struct ExperimentPoint {
 class Experiment {
  public:
   // Throws Error for a bad geometry (tilt, depth outside the target), a beam that stops
-  // before the reaction depth or reaches it below threshold, and a particle the physics
-  // library cannot follow (ravost::Error, naming it).
+  // before the reaction depth or reaches it below threshold, and a beam or product the
+  // physics library cannot follow through matter (Z beyond its element table), naming it.
   Experiment(const Reaction& reaction, double beamEnergy, Mechanics mechanics, Setup setup);
 
   double beamEnergy() const { return beamEnergy_; }  // MeV in front of the target
