@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -129,6 +130,25 @@ TEST(Experiment, DepthGrazingStopsAndRefusals) {
     }
   }
   EXPECT_NO_THROW(Experiment(endothermic, nearThreshold, Mechanics::Relativistic, kintab::Setup{}));
+
+  // Copernicium lies beyond the physics library's elements: its kinematics is there, but
+  // following it through matter is refused by name, as a recoil and as a beam.
+  const kintab::Reaction fusion = kintab::ParseReaction("208Pb(70Zn,n)277Cn");
+  kintab::Setup lead;
+  lead.target = kintab::TargetSetup{.layer = {Carbon(), 0.5}};
+  EXPECT_NO_THROW(Experiment(fusion, 350, Mechanics::Relativistic, lead));
+  lead.followRecoil = true;
+  const kintab::Reaction superheavyBeam = kintab::ParseReaction("n(277Cn,n)277Cn");
+  for (const auto& [reaction, what] :
+       {std::pair{fusion, "cannot follow 277Cn through matter: ion charge number Z = 112"},
+        std::pair{superheavyBeam, "cannot follow the beam 277Cn through the target"}}) {
+    try {
+      Experiment(reaction, 350, Mechanics::Relativistic, lead);
+      ADD_FAILURE() << what;
+    } catch (const kintab::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
