@@ -38,7 +38,7 @@ struct Result {
 
 Result Process(const Chunk& chunk, const Handler& handler) {
   Result r;
-  r.text.reserve(chunk.text.size() * 2);
+  r.text.reserve(chunk.text.size() * 6);  // results are a few times longer than cases
   std::size_t pos = 0;
   std::uint64_t number = chunk.firstLine;
   while (pos < chunk.text.size()) {

@@ -1,4 +1,4 @@
-#include "batch_cases.h"
+#include "ravost/cli/batch.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,14 +40,19 @@ class Cache {
  public:
   template <class Make>
   const T& Get(std::string_view key, Make make) {
-    auto it = map_.find(std::string(key));
+    auto it = map_.find(key);
     if (it != map_.end()) return it->second;
     if (map_.size() >= kCacheLimit) map_.clear();
     return map_.emplace(std::string(key), make()).first->second;
   }
 
  private:
-  std::unordered_map<std::string, T> map_;
+  // Looked up by the text itself, without making a string of it.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, T, Hash, std::equal_to<>> map_;
 };
 
 std::string_view Text(dom::element v, std::string_view field) {
@@ -101,6 +106,20 @@ struct Case {
   std::optional<matter::Energy> sigmaEnergy;
   double sigmaThetaMrad = 0;
   std::string id;  // the raw JSON of "id", echoed back
+
+  // Empty again, keeping the room of its lists for the next line.
+  void Clear() {
+    auto energiesRoom = std::move(energies);
+    auto layersRoom = std::move(layers);
+    auto idRoom = std::move(id);
+    *this = Case{};
+    energiesRoom.clear();
+    layersRoom.clear();
+    idRoom.clear();
+    energies = std::move(energiesRoom);
+    layers = std::move(layersRoom);
+    id = std::move(idRoom);
+  }
 };
 
 class CaseHandler {
@@ -108,8 +127,9 @@ class CaseHandler {
   bool operator()(std::string_view line, std::uint64_t number, std::string& out) {
     const std::size_t start = out.size();
     out += "{\"line\":";
-    out += std::to_string(number);
-    Case c;
+    output::AppendJsonValue(out, static_cast<std::int64_t>(number));
+    Case& c = case_;
+    c.Clear();
     try {
       Read(line, c);
       if (!c.id.empty()) {
@@ -122,7 +142,7 @@ class CaseHandler {
       // Whatever was written for this case gives way to the error record.
       out.resize(start);
       out += "{\"line\":";
-      out += std::to_string(number);
+      output::AppendJsonValue(out, static_cast<std::int64_t>(number));
       if (!c.id.empty()) {
         out += ",\"id\":";
         out += c.id;
@@ -307,6 +327,7 @@ class CaseHandler {
 
   dom::parser parser_;
   std::string buffer_;
+  Case case_;
   Cache<physics::Ion> ions_;
   Cache<GivenMaterial> materials_;
   Cache<GivenLayer> layers_;
@@ -364,39 +385,23 @@ int RunBatchCommand(const BatchOptions& options) {
       return 2;
     }
   }
-  std::string pending;  // output gathered into large writes
-  auto flush = [&]() -> bool {
-    if (pending.empty()) return true;
-    bool ok = true;
-    if (file) {
-      ok = file->Write(pending);
-    } else {
-      std::size_t done = 0;
-      while (done < pending.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, pending.data() + done, pending.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          ok = false;
-          break;
-        }
-        done += static_cast<std::size_t>(n);
-      }
+  // Each chunk of results goes out in one write.
+  auto write = [&](std::string_view bytes) -> bool {
+    if (file) return file->Write(bytes);
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    pending.clear();
-    return ok;
+    return true;
   };
   batch::Options run;
   run.threads = options.threads;
   run.firstLine = options.firstLine;
   run.progress = !options.noProgress && isatty(STDERR_FILENO);
-  const batch::Stats stats = batch::Run(
-      fd,
-      [&](std::string_view bytes) {
-        pending += bytes;
-        return pending.size() < (1 << 20) || flush();
-      },
-      [] { return MakeCaseHandler(); }, run);
-  bool written = !stats.writeError && flush();
+  const batch::Stats stats = batch::Run(fd, write, [] { return MakeCaseHandler(); }, run);
+  bool written = !stats.writeError;
   if (fd != STDIN_FILENO) ::close(fd);
   if (stats.readError) {
     std::cerr << "ravost batch: cannot read " << (options.input == "-" ? "standard input" : options.input) << ": "

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch_cases.h"
+#include "ravost/cli/batch.h"
 #include "common/output_file.h"
 #include "ravost/cli/calc.h"
 #include "ravost/cli/spread.h"

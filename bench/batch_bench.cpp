@@ -1,0 +1,33 @@
+// One case of `ravost batch` as the runner hands it to a thread: a JSON line parsed, the
+// three-layer stack traversed, the result line written.
+//   cmake --build <build> --target batch_bench && <build>/bench/batch_bench
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "ravost/cli/batch.h"
+
+namespace {
+
+void BM_BatchStackCase(benchmark::State& state) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1000; ++i)
+    lines.push_back("{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"" + std::to_string(60.0 + 0.19 * i) +
+                    "MeV\",\"layers\":[\"mylar 2um\",\"isobutane 50mbar 6cm\",\"Si 300um\"]}");
+  const ravost::batch::Handler handler = ravost::cli::MakeCaseHandler();
+  std::string out;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    out.clear();
+    handler(lines[i], i + 1, out);
+    benchmark::DoNotOptimize(out.data());
+    i = (i + 1) % lines.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BatchStackCase);
+
+}  // namespace
+
+BENCHMARK_MAIN();
