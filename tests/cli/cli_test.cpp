@@ -385,7 +385,7 @@ TEST_F(Cli, ExitCodesAndOneLineErrors) {
       {{"range", "p", "Si", "1MeV", "--format", "xml"}, 2, "xml"},
       {{"stack", "p", "10MeV", "--layer", "Si"}, 2, "Si"},
       {{"incident", "p", "--layer", "Si 1um", "--loss", "1MeV", "--in", "3"}, 2, "--in"},
-      {{"range", "p", "Si", "1MeV", "--model", "evaluated"}, 2, "evaluated"},
+      {{"range", "p", "Si", "1MeV", "--model", "tabulated"}, 2, "tabulated"},
       {{"range", "p", "Si", "20000MeV/u"}, 2, "20000"},
       {{"range", "p", "Si", "1MeV", "-o", "missing/x.csv"}, 1, "missing/x.csv"},
       {{"batch", "no-such-file.jsonl"}, 2, "no-such-file.jsonl"},

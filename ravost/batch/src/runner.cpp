@@ -129,7 +129,7 @@ class Reader {
   std::string error_;
 };
 
-// "[#####.....]  42%  1.2e+05 lines/s  0:12 left" on standard error, at most 5 times a
+// "[#####.....]  42%  120k lines/s  0:12 left" on standard error, at most 5 times a
 // second, wiped at the end.
 class ProgressBar {
  public:
@@ -145,17 +145,24 @@ class ProgressBar {
     shown_ = true;
     const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? lines / seconds : 0;
+    char rateText[32];
+    if (rate >= 1e6)
+      std::snprintf(rateText, sizeof rateText, "%.2fM", rate / 1e6);
+    else if (rate >= 1e3)
+      std::snprintf(rateText, sizeof rateText, "%.0fk", rate / 1e3);
+    else
+      std::snprintf(rateText, sizeof rateText, "%.0f", rate);
     char line[160];
     if (total_ > 0) {
       const double f = std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total_));
       const int filled = static_cast<int>(f * 30);
       const double left = f > 0 ? seconds * (1 - f) / f : 0;
-      std::snprintf(line, sizeof line, "\r[%-30.*s] %3d%%  %.3g lines/s  %d:%02d left\033[K", filled,
-                    "##############################", static_cast<int>(f * 100), rate,
-                    static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+      std::snprintf(line, sizeof line, "\r[%-30.*s] %3d%%  %s lines/s  %d:%02d left\033[K", filled,
+                    "##############################", static_cast<int>(f * 100), rateText,
+                    static_cast<int>(left + 0.5) / 60, static_cast<int>(left + 0.5) % 60);
     } else {
-      std::snprintf(line, sizeof line, "\r%llu lines  %.3g lines/s\033[K", static_cast<unsigned long long>(lines),
-                    rate);
+      std::snprintf(line, sizeof line, "\r%llu lines  %s lines/s\033[K", static_cast<unsigned long long>(lines),
+                    rateText);
     }
     std::fputs(line, stderr);
     std::fflush(stderr);
