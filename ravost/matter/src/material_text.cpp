@@ -9,6 +9,7 @@
 #include "ravost/matter/formula.h"
 #include "ravost/matter/table.h"
 #include "ravost/physics/error.h"
+#include "table_detail.h"
 #include "text.h"
 #include "units_detail.h"
 
@@ -65,13 +66,7 @@ struct Source {
 Source FromTable(const TableMaterial& t) {
   Source s;
   s.table = true;
-  s.spec.name = std::string(t.shortName);
-  s.spec.components.assign(t.components.begin(), t.components.end());
-  s.spec.basis = t.basis;
-  s.spec.phase = t.phase;
-  s.spec.density = t.density;
-  s.spec.referenceId = t.referenceId;
-  if (t.meanExcitation > 0) s.spec.referenceMeanExcitation = t.meanExcitation;
+  s.spec = detail::TableSpec(t);
   s.molarMass = t.molarMass;
   s.temperature = t.temperature;
   s.pressure = t.pressure;
@@ -128,6 +123,9 @@ physics::Material MakeMaterial(std::string_view nameOrFormula, const MaterialOpt
     throw Error("no material given: expected a name (water, mylar, Si, ...) or a formula (H2O, "
                 "C4H10, ...)");
   const TableMaterial* t = FindMaterial(name);
+  if (t && !options.density && !options.pressure && !options.temperature &&
+      !options.meanExcitation && !options.phase)
+    return detail::PreparedTableMaterial(*t);
   Source s = t ? FromTable(*t) : FromFormula(name);
   physics::MaterialSpec& spec = s.spec;
 

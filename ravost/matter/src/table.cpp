@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "ravost/data/elements.h"
 #include "ravost/data/materials.h"
 #include "ravost/data/stopping.h"
 #include "ravost/matter/formula.h"
+#include "table_detail.h"
 #include "text.h"
 
 namespace ravost::matter {
@@ -24,6 +27,9 @@ struct Table {
   std::vector<std::vector<physics::Component>> components;
   std::unordered_map<std::string, std::size_t> names;     // normalised names and aliases
   std::unordered_map<std::string, std::size_t> formulas;  // formula aliases as written
+  // Each material prepared on first use.
+  std::unique_ptr<std::once_flag[]> once;
+  mutable std::vector<std::optional<physics::Material>> prepared;
 };
 
 physics::Phase PhaseOf(data::MaterialState s) {
@@ -81,6 +87,8 @@ const Table& TheTable() {
       for (std::string_view a : m.aliases) t.names.emplace(detail::Normalised(a), i);
       for (std::string_view f : m.formulaAliases) t.formulas.emplace(std::string(f), i);
     }
+    t.once = std::make_unique<std::once_flag[]>(t.materials.size());
+    t.prepared.resize(t.materials.size());
     return t;
   }();
   return table;
@@ -100,6 +108,29 @@ bool BeginsWord(const std::string& key, const std::string& text) {
 }  // namespace
 
 std::span<const TableMaterial> Materials() { return TheTable().materials; }
+
+namespace detail {
+
+physics::MaterialSpec TableSpec(const TableMaterial& t) {
+  physics::MaterialSpec spec;
+  spec.name = std::string(t.shortName);
+  spec.components.assign(t.components.begin(), t.components.end());
+  spec.basis = t.basis;
+  spec.phase = t.phase;
+  spec.density = t.density;
+  spec.referenceId = t.referenceId;
+  if (t.meanExcitation > 0) spec.referenceMeanExcitation = t.meanExcitation;
+  return spec;
+}
+
+const physics::Material& PreparedTableMaterial(const TableMaterial& m) {
+  const Table& t = TheTable();
+  const std::size_t i = static_cast<std::size_t>(&m - t.materials.data());
+  std::call_once(t.once[i], [&] { t.prepared[i].emplace(TableSpec(m)); });
+  return *t.prepared[i];
+}
+
+}  // namespace detail
 
 const TableMaterial* FindMaterial(std::string_view text) {
   const Table& t = TheTable();

@@ -24,6 +24,7 @@ struct Unit {
   double offset = 0;  // added after the factor (degrees Celsius)
   int variant = 0;    // energy: total or per nucleon; thickness: areal, linear, atoms
   bool anyCase = false;
+  std::string lower = {};  // the spelling in lower case, filled once the table is made
 };
 
 const std::vector<Unit>& Units() {
@@ -70,6 +71,7 @@ const std::vector<Unit>& Units() {
     u.push_back({"K", QuantityKind::Temperature, 1, 0});
     for (const char* c : {"degC", "\u00b0C", "\u2103", "C"})
       u.push_back({c, QuantityKind::Temperature, 1, 273.15});
+    for (Unit& unit : u) unit.lower = detail::Lower(unit.spelling);
     return u;
   }();
   return units;
@@ -80,8 +82,7 @@ const Unit* FindUnit(std::string_view spelling, QuantityKind kind) {
     if ((kind == QuantityKind::None || u.kind == kind) && u.spelling == spelling) return &u;
   const std::string lower = detail::Lower(spelling);
   for (const Unit& u : Units())
-    if ((kind == QuantityKind::None || u.kind == kind) && u.anyCase &&
-        detail::Lower(u.spelling) == lower)
+    if ((kind == QuantityKind::None || u.kind == kind) && u.anyCase && u.lower == lower)
       return &u;
   return nullptr;
 }
@@ -234,7 +235,7 @@ QuantityKind NearestKind(std::string_view text) {
   QuantityKind best = QuantityKind::None;
   std::size_t bestDistance = 3;
   for (const Unit& u : Units()) {
-    const std::size_t d = EditDistance(Lower(s.unit), Lower(u.spelling));
+    const std::size_t d = EditDistance(Lower(s.unit), u.lower);
     if (d < bestDistance) {
       bestDistance = d;
       best = u.kind;
