@@ -151,6 +151,10 @@ TEST(MaterialText, ErrorsNameTheBadToken) {
       {LayerMessage, "H2O 2um",
        "a thickness in um needs the density of \"H2O\": give one (e.g. \"H2O 1g/cm3\", the "
        "density of the table's \"water\") or the thickness in mg/cm2"},
+      {LayerMessage, "[6]LiF 1um",
+       "a thickness in um needs the density of \"[6]LiF\": give one (e.g. \"[6]LiF 2.541g/cm3\", "
+       "the table's \"LiF\" (2.635 g/cm3) with the masses of these isotopes) or the thickness in "
+       "mg/cm2"},
       {LayerMessage, "mylar", "no thickness in \"mylar\": add one, e.g. \"mylar 2um\" or \"mylar "
                               "1.2mg/cm2\""},
       {LayerMessage, "mylar 2um 3um", "two thicknesses in \"mylar 2um 3um\" (\"3um\" is the "
@@ -179,7 +183,8 @@ TEST(MaterialText, ErrorsNameTheBadToken) {
                                            "second)"},
       {MaterialMessage, "Si I=1eV",
        "material \"Si\": the mean excitation energy 1 eV is outside 3..100000 eV"},
-      {MaterialMessage, "Sg", "material \"Sg\", element 1: Z = 106 is outside 1..105"},
+      {MaterialMessage, "Sg",
+       "Sg (Z = 106) in \"Sg\" lies beyond the elements the stopping model knows (Z up to 105)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

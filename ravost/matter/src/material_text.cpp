@@ -56,6 +56,15 @@ const TableMaterial* SameComposition(const physics::Material& material) {
   return nullptr;
 }
 
+// The mean mass of the material's atoms, g/mol.
+double MeanAtomicMass(const physics::Material& material) {
+  const auto& components = material.spec().components;
+  double mass = 0;
+  for (std::size_t k = 0; k < components.size(); ++k)
+    mass += material.atomFractions()[k] * components[k].a;
+  return mass;
+}
+
 struct Source {
   physics::MaterialSpec spec;
   double molarMass = 0;  // g/mol, for the gas law
@@ -105,8 +114,13 @@ Source FromFormula(std::string_view text) {
   }
   Source s;
   s.spec.name = std::string(text);
-  for (const FormulaElement& e : elements)
+  for (const FormulaElement& e : elements) {
+    if (e.z > physics::kMaxZ)
+      throw Error(std::string(data::Element(e.z)->symbol) + " (Z = " + std::to_string(e.z) +
+                  ") in " + Quoted(text) + " lies beyond the elements the stopping model knows (Z "
+                  "up to " + std::to_string(physics::kMaxZ) + ")");
     s.spec.components.push_back({e.z, e.atomicMass, e.atoms});
+  }
   s.spec.basis = physics::Basis::Atoms;
   s.spec.phase = physics::Phase::Solid;
   s.molarMass = MolarMass(elements);
@@ -353,23 +367,27 @@ double ArealThickness(const Thickness& thickness, const physics::Material& mater
       return thickness.value;
     case Thickness::Kind::Linear: {
       if (!material.density()) {
-        const TableMaterial* same = SameComposition(material);
+        std::string example = "1.2", whose;
+        if (const TableMaterial* same = SameComposition(material)) {
+          // The table's density with the masses of these atoms (isotopes): the same number
+          // of atoms per volume.
+          const double scale = MeanAtomicMass(material) /
+                               MeanAtomicMass(detail::PreparedTableMaterial(*same));
+          example = Show(same->density * scale, 4);
+          whose = std::abs(scale - 1) < 1e-9
+                      ? ", the density of the table's " + Quoted(same->shortName)
+                      : ", the table's " + Quoted(same->shortName) + " (" + Show(same->density) +
+                            " g/cm3) with the masses of these isotopes";
+        }
         throw Error("a thickness in um needs the density of " + Quoted(material.name()) +
-                    ": give one (e.g. \"" + material.name() + " " +
-                    Show(same ? same->density : 1.2) + "g/cm3\"" +
-                    (same ? ", the density of the table's " + Quoted(same->shortName) : "") +
+                    ": give one (e.g. \"" + material.name() + " " + example + "g/cm3\"" + whose +
                     ") or the thickness in mg/cm2");
       }
       return physics::MicrometresToMgCm2(thickness.value, material);
     }
-    case Thickness::Kind::Atoms: {
-      // The mean mass of an atom, g/mol; mg/cm^2 = atoms/cm^2 * M / N_A * 1000.
-      const auto& spec = material.spec();
-      double meanMass = 0;
-      for (std::size_t k = 0; k < spec.components.size(); ++k)
-        meanMass += material.atomFractions()[k] * spec.components[k].a;
-      return thickness.value * meanMass / kAvogadro * 1e3;
-    }
+    case Thickness::Kind::Atoms:
+      // mg/cm^2 = atoms/cm^2 * (g/mol per atom) / N_A * 1000.
+      return thickness.value * MeanAtomicMass(material) / kAvogadro * 1e3;
   }
   return thickness.value;
 }

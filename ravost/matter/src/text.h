@@ -27,8 +27,8 @@ std::size_t CharPosition(std::string_view text, std::size_t offset);
 // Edit distance with transpositions (optimal string alignment).
 std::size_t EditDistance(std::string_view a, std::string_view b);
 
-// A number as people read it: up to 6 significant digits.
-std::string Show(double v);
+// A number as people read it: up to `digits` significant digits.
+std::string Show(double v, int digits = 6);
 
 // The length of the decimal number at the start of `s` ("1.5e-3", "-2", ".5"); 0 if none.
 // The exponent needs a digit, so "5eV" is 5 and "eV".
