@@ -37,20 +37,22 @@ std::string DidYouMean(std::string_view text) {
   return s + "?";
 }
 
-// A table material with the same elements in the same proportions, for hints.
+// A condensed table material with the same elements in the same proportions of atoms,
+// for hints.
 const TableMaterial* SameComposition(const physics::Material& material) {
-  const auto& spec = material.spec();
+  const auto& components = material.spec().components;
   const auto& fractions = material.atomFractions();
   for (const TableMaterial& t : Materials()) {
-    if (t.components.size() != spec.components.size() || t.phase == physics::Phase::Gas)
-      continue;
-    physics::MaterialSpec probe{.components = {t.components.begin(), t.components.end()},
-                                .basis = t.basis};
-    const physics::Material other(probe);
+    if (t.components.size() != components.size() || t.phase == physics::Phase::Gas) continue;
+    double total = 0;
+    for (const physics::Component& c : t.components)
+      total += t.basis == physics::Basis::Atoms ? c.amount : c.amount / c.a;
     bool same = true;
-    for (std::size_t k = 0; k < fractions.size() && same; ++k)
-      same = spec.components[k].z == t.components[k].z &&
-             std::abs(fractions[k] - other.atomFractions()[k]) < 1e-6;
+    for (std::size_t k = 0; k < components.size() && same; ++k) {
+      const physics::Component& c = t.components[k];
+      const double atoms = (t.basis == physics::Basis::Atoms ? c.amount : c.amount / c.a) / total;
+      same = components[k].z == c.z && std::abs(fractions[k] - atoms) < 1e-6;
+    }
     if (same) return &t;
   }
   return nullptr;

@@ -27,6 +27,15 @@ struct Table {
   std::vector<std::vector<physics::Component>> components;
   std::unordered_map<std::string, std::size_t> names;     // normalised names and aliases
   std::unordered_map<std::string, std::size_t> formulas;  // formula aliases as written
+  // Every key with what a suggestion shows and its material, for "did you mean".
+  struct Key {
+    std::string normalised;
+    std::string_view shown;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  // Per material, every text a search looks in, normalised.
+  std::vector<std::vector<std::string>> searchable;
   // Each material prepared on first use.
   std::unique_ptr<std::once_flag[]> once;
   mutable std::vector<std::optional<physics::Material>> prepared;
@@ -84,18 +93,25 @@ const Table& TheTable() {
       m.source = r.source.empty() ? data::MaterialsSource() : r.source;
       t.materials.push_back(m);
       t.names.emplace(detail::Normalised(m.name), i);
-      for (std::string_view a : m.aliases) t.names.emplace(detail::Normalised(a), i);
-      for (std::string_view f : m.formulaAliases) t.formulas.emplace(std::string(f), i);
+      std::vector<std::string> texts{detail::Normalised(m.name), detail::Normalised(m.shortName),
+                                     detail::Normalised(m.formula)};
+      for (std::string_view a : m.aliases) texts.push_back(detail::Normalised(a));
+      for (std::string_view f : m.formulaAliases) texts.push_back(detail::Normalised(f));
+      t.searchable.push_back(std::move(texts));
+      for (std::string_view a : m.aliases) {
+        t.names.emplace(detail::Normalised(a), i);
+        t.keys.push_back({detail::Normalised(a), a, i});
+      }
+      for (std::string_view f : m.formulaAliases) {
+        t.formulas.emplace(std::string(f), i);
+        t.keys.push_back({detail::Normalised(f), f, i});
+      }
     }
     t.once = std::make_unique<std::once_flag[]>(t.materials.size());
     t.prepared.resize(t.materials.size());
     return t;
   }();
   return table;
-}
-
-bool Contains(std::string_view haystack, const std::string& needle) {
-  return detail::Normalised(haystack).find(needle) != std::string::npos;
 }
 
 // Whether `text` begins `key` or one of its '_'-separated words.
@@ -145,20 +161,21 @@ const TableMaterial* FindMaterial(std::string_view text) {
 
 std::vector<const TableMaterial*> SearchMaterials(std::string_view part) {
   const std::string needle = detail::Normalised(detail::Trim(part));
+  const Table& t = TheTable();
   std::vector<const TableMaterial*> found;
-  for (const TableMaterial& m : Materials()) {
-    bool hit = Contains(m.name, needle) || Contains(m.shortName, needle) ||
-               Contains(m.formula, needle);
-    for (std::string_view a : m.aliases) hit = hit || Contains(a, needle);
-    for (std::string_view f : m.formulaAliases) hit = hit || Contains(f, needle);
-    if (hit) found.push_back(&m);
-  }
+  for (std::size_t i = 0; i < t.materials.size(); ++i)
+    for (const std::string& text : t.searchable[i])
+      if (text.find(needle) != std::string::npos) {
+        found.push_back(&t.materials[i]);
+        break;
+      }
   return found;
 }
 
 std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size_t count) {
   const std::string text = detail::Normalised(detail::Trim(input));
-  if (text.empty() || count == 0) return {};
+  // Nothing is near a text longer than every name.
+  if (text.empty() || count == 0 || text.size() > 64) return {};
   // Scores in half steps: 0 the same but for case, 1 the beginning of a word of the name,
   // 2 per edit.
   const std::size_t limit = 2 * std::max<std::size_t>(1, text.size() / 4);
@@ -166,26 +183,22 @@ std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size
     std::size_t score, index;
     std::string_view shown;
   };
-  std::vector<Candidate> candidates;
-  const auto materials = Materials();
-  for (std::size_t i = 0; i < materials.size(); ++i) {
-    const TableMaterial& m = materials[i];
-    Candidate best{limit + 1, i, {}};
-    const auto consider = [&](std::string_view key, std::string_view shown) {
-      const std::string k = detail::Normalised(key);
-      const bool beginsWord = text.size() >= 3 && BeginsWord(k, text);
-      // The edit distance is at least the difference in length: a key that far away
-      // cannot come within the limit, so its distance need not be worked out.
-      const std::size_t gap = k.size() > text.size() ? k.size() - text.size() : text.size() - k.size();
-      if (2 * gap > limit && !beginsWord) return;
-      std::size_t score = 2 * detail::EditDistance(text, k);
-      if (beginsWord && score > 1) score = 1;
-      if (score < best.score) best = {score, i, shown};
-    };
-    for (std::string_view a : m.aliases) consider(a, a);
-    for (std::string_view f : m.formulaAliases) consider(f, f);
-    if (best.score <= limit) candidates.push_back(best);
+  const Table& t = TheTable();
+  std::vector<Candidate> best(t.materials.size(), Candidate{limit + 1, 0, {}});
+  for (const Table::Key& key : t.keys) {
+    const std::size_t length = key.normalised.size();
+    const std::size_t gap = length > text.size() ? length - text.size() : text.size() - length;
+    std::size_t score = BeginsWord(key.normalised, text) && text.size() >= 3 ? 1 : limit + 1;
+    // The edit distance is at least the difference in length: a key that far away
+    // cannot come within the limit, so its distance need not be worked out.
+    if (2 * gap <= limit)
+      score = std::min(score, 2 * detail::EditDistance(text, key.normalised, limit / 2));
+    Candidate& b = best[key.index];
+    if (score < b.score) b = {score, key.index, key.shown};
   }
+  std::vector<Candidate> candidates;
+  for (const Candidate& c : best)
+    if (c.score <= limit) candidates.push_back(c);
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
   std::vector<std::string_view> out;

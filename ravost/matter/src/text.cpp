@@ -44,20 +44,30 @@ std::size_t CharPosition(std::string_view text, std::size_t offset) {
   return n;
 }
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size(), m = b.size();
-  std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
-  for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
-  for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
-  for (std::size_t i = 1; i <= n; ++i)
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
+  // Three rows of the table: two back (for transpositions), one back, this one.
+  const std::size_t m = b.size();
+  std::vector<std::size_t> before(m + 1), previous(m + 1), row(m + 1);
+  for (std::size_t j = 0; j <= m; ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    row[0] = i;
+    std::size_t smallest = row[0];
     for (std::size_t j = 1; j <= m; ++j) {
       const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      std::size_t best = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      std::size_t best = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        best = std::min(best, d[i - 2][j - 2] + 1);
-      d[i][j] = best;
+        best = std::min(best, before[j - 2] + 1);
+      row[j] = best;
+      smallest = std::min(smallest, best);
     }
-  return d[n][m];
+    // A row never falls below the smallest of the row before it by more than the
+    // transpositions allow; once two rows are all above `most`, so is the distance.
+    if (smallest > most && i > 1 && *std::min_element(previous.begin(), previous.end()) > most)
+      return most + 1;
+    std::swap(before, previous);
+    std::swap(previous, row);
+  }
+  return std::min(previous[m], most + 1);
 }
 
 std::string Show(double v, int digits) {

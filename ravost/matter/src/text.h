@@ -24,8 +24,9 @@ std::string_view Trim(std::string_view s);
 // The 1-based character position of byte `offset` in UTF-8 `text`.
 std::size_t CharPosition(std::string_view text, std::size_t offset);
 
-// Edit distance with transpositions (optimal string alignment).
-std::size_t EditDistance(std::string_view a, std::string_view b);
+// Edit distance with transpositions (optimal string alignment); any distance above
+// `most` comes out as most + 1.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most = 1000);
 
 // A number as people read it: up to `digits` significant digits.
 std::string Show(double v, int digits = 6);
