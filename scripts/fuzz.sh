@@ -5,14 +5,14 @@
 # ends non-zero when one found an input that breaks its property (kept in
 # <tree>/artifacts/, its log in <tree>/logs/).
 #   scripts/fuzz.sh [SECONDS] [NAME ...]     NAME: numread keyfile key_decoder kintab
-#                                             formula units material_text
+#                                             formula units material_text material_names
 set -uo pipefail
 cd "$(dirname "$0")/.."
 tree=${FUZZ_BUILD:-build-fuzz}
 seconds=${1:-20}
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(numread keyfile key_decoder kintab formula units material_text)
+[ ${#names[@]} -eq 0 ] && names=(numread keyfile key_decoder kintab formula units material_text material_names)
 
 mkdir -p $tree/artifacts $tree/logs
 pids=()

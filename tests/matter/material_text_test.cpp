@@ -83,12 +83,32 @@ TEST(MaterialText, Overrides) {
   EXPECT_TRUE(vapour.gas());
   EXPECT_NE(vapour.meanExcitation(), ParseMaterial("H2O").meanExcitation());
   EXPECT_FALSE(ParseMaterial("isobutane solid").gas());
+  // The table's reference data belong to its state.
+  EXPECT_EQ(ParseMaterial("water solid").spec().referenceId, 276);
+  EXPECT_EQ(ParseMaterial("water gas").spec().referenceId, 0);
+  EXPECT_FALSE(ParseMaterial("water gas").spec().referenceMeanExcitation);
   // MakeMaterial is the same road with the options as values.
   MaterialOptions options;
   options.pressure = 5000;    // Pa
   options.temperature = 293;  // K
   EXPECT_DOUBLE_EQ(*MakeMaterial("isobutane", options).density(),
                    *ParseMaterial("isobutane 50mbar 293K").density());
+}
+
+// Counts beyond single precision (found by fuzzing: the model's I-value came out NaN)
+// give the material of the same proportions.
+TEST(MaterialText, HugeAndTinyCountsKeepTheirProportions) {
+  const physics::Material d = ParseMaterial("D");
+  for (const std::string& text :
+       {std::string(44, '8') + "D", "0." + std::string(50, '0') + "1D"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseMaterial(text).meanExcitation(), d.meanExcitation());
+    EXPECT_EQ(ParseMaterial(text).aOverZ(), d.aOverZ());
+  }
+  const physics::Material cd2 = ParseMaterial("CD2");
+  const physics::Material big = ParseMaterial("(CD2)" + std::string(40, '9'));
+  EXPECT_FLOAT_EQ(big.meanExcitation(), cd2.meanExcitation());
+  EXPECT_FLOAT_EQ(big.aOverZ(), cd2.aOverZ());
 }
 
 TEST(MaterialText, LayersInEveryThicknessUnit) {

@@ -126,8 +126,6 @@ Source FromFormula(std::string_view text) {
   s.spec.basis = physics::Basis::Atoms;
   s.spec.phase = physics::Phase::Solid;
   s.molarMass = MolarMass(elements);
-  // A single natural element is its own reference material.
-  if (elements.size() == 1 && elements[0].massNumber == 0) s.spec.referenceId = elements[0].z;
   return s;
 }
 
@@ -145,7 +143,15 @@ physics::Material MakeMaterial(std::string_view nameOrFormula, const MaterialOpt
   Source s = t ? FromTable(*t) : FromFormula(name);
   physics::MaterialSpec& spec = s.spec;
 
-  if (options.phase) spec.phase = *options.phase;
+  if (options.phase) {
+    // The table's reference data are those of its state: water as a gas is not liquid
+    // water to the evaluated tables.
+    if ((*options.phase == physics::Phase::Gas) != (spec.phase == physics::Phase::Gas)) {
+      spec.referenceId = 0;
+      spec.referenceMeanExcitation.reset();
+    }
+    spec.phase = *options.phase;
+  }
   if (options.pressure || options.temperature) {
     if (spec.phase != physics::Phase::Gas) {
       if (s.table || options.phase)

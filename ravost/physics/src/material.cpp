@@ -1,6 +1,7 @@
 // Materials: checked, prepared once, then shared.
 #include "ravost/physics/material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,14 +84,23 @@ Material::Material(MaterialSpec spec) {
   data->elements.resize(n);
   double atomSum = 0, massSum = 0;
   std::vector<double> atoms(n), masses(n);
+  double largest = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const Component& c = spec.components[k];
     atoms[k] = spec.basis == Basis::Atoms ? c.amount : c.amount / c.a;
+    largest = std::max(largest, atoms[k]);
+  }
+  // The model keeps the proportions in single precision: amounts beyond its range (a
+  // formula such as "1e40 D" written out) are taken relative to the largest, which leaves
+  // every ordinary material exactly as given.
+  const double scale = largest > 1e30 || largest < 1e-30 ? 1 / largest : 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Component& c = spec.components[k];
     masses[k] = atoms[k] * c.a;
     atomSum += atoms[k];
     massSum += masses[k];
     detail::FitElement& el = data->elements[k];
-    el.proportion = static_cast<float>(atoms[k]);
+    el.proportion = static_cast<float>(atoms[k] * scale);
     el.z = static_cast<std::int16_t>(c.z);
     el.a = static_cast<float>(c.a);
   }

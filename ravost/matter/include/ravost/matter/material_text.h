@@ -35,8 +35,9 @@ struct MaterialOptions {
 
 // A material by name (the table) or formula, with options. Named by the table's short name
 // or by the formula as given. Table materials carry the table's I-value and NIST number
-// as reference data (MaterialSpec::referenceMeanExcitation, referenceId); the model's own
-// I-value stays the default. Gases with a pressure or temperature: rho = p M / (R T), M the
+// as reference data (MaterialSpec::referenceMeanExcitation, referenceId), dropped when a
+// state option turns a gas into a condensed material or back; the model's own I-value
+// stays the default. Gases with a pressure or temperature: rho = p M / (R T), M the
 // molar mass of the formula or molecule, the missing one of p and T from the table's
 // reference conditions (293.15 K, 101325 Pa).
 physics::Material MakeMaterial(std::string_view nameOrFormula, const MaterialOptions& options = {});
