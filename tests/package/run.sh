@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build tree into a fresh prefix, then builds and runs against it what a user
+# would: the consumer project (static and shared libraries) and the examples with CMake's
+# find_package(ravost), and the consumer with pkg-config. Each must print the same range
+# of C-12 at 10 MeV/u in Mylar as the tree's own build of the example.
+#   tests/package/run.sh <build-dir> <work-dir>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+build="$(cd "$1" && pwd)"
+work="$2"
+rm -rf "$work"
+mkdir -p "$work"
+prefix="$work/prefix"
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release >"$work/consumer-configure.log"
+cmake --build "$work/consumer" -j 2 >"$work/consumer-build.log"
+cmake -S "$source_dir/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release >"$work/examples-configure.log"
+cmake --build "$work/examples" -j 2 >"$work/examples-build.log"
+
+pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' | head -n 1)")"
+libdir="$(dirname "$pcdir")"
+export PKG_CONFIG_PATH="$pcdir"
+# shellcheck disable=SC2046
+c++ -std=c++20 -O1 "$here/consumer/main.cpp" -o "$work/consumer_pkgconfig" \
+  $(pkg-config --cflags --libs ravost) -Wl,-rpath,"$libdir"
+
+static_out="$("$work/consumer/consumer_static")"
+# Without the shared library (NT_SHARED_LIBRARY=OFF) there is no shared consumer.
+shared=0
+[ -e "$libdir/libravost.so" ] && shared=1
+shared_out="$static_out"
+[ $shared = 1 ] && shared_out="$("$work/consumer/consumer_shared")"
+pkgconfig_out="$("$work/consumer_pkgconfig")"
+example_out="$("$work/examples/range_in_mylar")"
+tree_out="$("$build/examples/range_in_mylar")"
+"$work/examples/inverse_questions" >/dev/null
+
+echo "$static_out"
+echo "$example_out"
+fail=0
+[ "$static_out" = "$shared_out" ] || { echo "static and shared consumers differ:"; echo "$shared_out"; fail=1; }
+[ "$static_out" = "$pkgconfig_out" ] || { echo "CMake and pkg-config consumers differ:"; echo "$pkgconfig_out"; fail=1; }
+[ "$example_out" = "$tree_out" ] || { echo "installed and in-tree examples differ:"; echo "$tree_out"; fail=1; }
+grep -q '^range of C-12 at 10 MeV/u in Mylar: [0-9]' <<<"$static_out" || { echo "no range printed"; fail=1; }
+# The shared consumer loads the installed library, not one of the build tree.
+if [ $shared = 1 ]; then
+  ldd "$work/consumer/consumer_shared" | grep -q "$libdir/libravost.so" ||
+    { echo "consumer_shared does not load $libdir/libravost.so"; fail=1; }
+fi
+exit $fail
