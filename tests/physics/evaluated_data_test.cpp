@@ -18,9 +18,9 @@ TEST(EvaluatedData, EverySetHasItsTablesOnIncreasingGridsOfPositiveValues) {
     StoppingSet set;
     std::size_t tables, energies;
   };
-  // ICRU 73: 56 materials times 16 ions, less the eight argon blocks Z = 11..18.
+  // ICRU 73: 56 materials times 16 ions, less the 27 defective blocks (SOURCES.md).
   for (const Expect& e : {Expect{StoppingSet::Pstar, 12, 132}, Expect{StoppingSet::Astar, 74, 122},
-                          Expect{StoppingSet::Icru73, 56 * 16 - 8, 53},
+                          Expect{StoppingSet::Icru73, 56 * 16 - 27, 53},
                           Expect{StoppingSet::Icru73Revised, 36, 53}}) {
     const auto tables = StoppingTables(e.set);
     EXPECT_EQ(tables.size(), e.tables) << StoppingSetName(e.set);
@@ -75,10 +75,19 @@ TEST(EvaluatedData, SpotValuesOfTheSourceFiles) {
   EXPECT_DOUBLE_EQ(water->energies[77], 10.0);
 }
 
-TEST(EvaluatedData, TheShiftedArgonBlocksAreLeftOutAndNothingElse) {
-  for (int z = 3; z <= 18; ++z) {
-    EXPECT_EQ(FindStoppingTable(StoppingSet::Icru73, 18, z) != nullptr, z <= 10) << z;
-    EXPECT_NE(FindStoppingTable(StoppingSet::Icru73, 13, z), nullptr) << z;
+TEST(EvaluatedData, TheDefectiveIcru73BlocksAreLeftOutAndNothingElse) {
+  // Shifted by one energy step: ions Z = 11..18 in argon, photographic emulsion, water
+  // vapour. Copies of another ion's block: S in Ti, F in nylon 6, Li in NaI.
+  auto defective = [](int material, int z) {
+    if (material == 18 || material == 215 || material == 277) return z >= 11;
+    return (material == 22 && z == 16) || (material == 209 && z == 9) ||
+           (material == 252 && z == 3);
+  };
+  for (const int material : {18, 215, 277, 22, 209, 252, 13, 276}) {
+    for (int z = 3; z <= 18; ++z)
+      EXPECT_EQ(FindStoppingTable(StoppingSet::Icru73, material, z) == nullptr,
+                defective(material, z))
+          << material << " " << z;
   }
   EXPECT_EQ(FindStoppingTable(StoppingSet::Pstar, 276, 2), nullptr);
   EXPECT_EQ(FindStoppingTable(StoppingSet::Astar, 28, 2), nullptr);  // no nickel in ASTAR
