@@ -386,6 +386,8 @@ TEST_F(Cli, ExitCodesAndOneLineErrors) {
       {{"stack", "p", "10MeV", "--layer", "Si"}, 2, "Si"},
       {{"incident", "p", "--layer", "Si 1um", "--loss", "1MeV", "--in", "3"}, 2, "--in"},
       {{"range", "p", "Si", "1MeV", "--model", "tabulated"}, 2, "tabulated"},
+      // Below the evaluated model's range for ions heavier than argon (2.5 MeV/u).
+      {{"range", "U-238", "Pb", "238MeV", "--model", "evaluated"}, 2, "2.5 MeV/u"},
       {{"range", "p", "Si", "20000MeV/u"}, 2, "20000"},
       {{"range", "p", "Si", "1MeV", "-o", "missing/x.csv"}, 1, "missing/x.csv"},
       {{"batch", "no-such-file.jsonl"}, 2, "no-such-file.jsonl"},

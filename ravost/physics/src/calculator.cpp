@@ -48,9 +48,9 @@ void Calculator::CheckEnergy(double e) const {
     throw Error("the energy " + Number(e) + " MeV/u is above the " +
                 std::string(ModelName(conditions_.model())) + " model's limit of " +
                 Number(top) + " MeV/u");
-  if (evaluated_ && e > 0 && e < detail::EvaluatedMinEnergy(*evaluated_))
+  if (e > 0 && e < minEnergyPerNucleon())
     throw Error("the energy " + Number(e) + " MeV/u is below the evaluated model's limit of " +
-                Number(detail::EvaluatedMinEnergy(*evaluated_)) + " MeV/u");
+                Number(minEnergyPerNucleon()) + " MeV/u");
 }
 
 void Calculator::CheckEnergies(std::span<const double> energies) const {

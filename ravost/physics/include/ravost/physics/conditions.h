@@ -11,7 +11,8 @@ enum class Model {
   // the interactive program's model, the default.
   Fit,
   // Electronic stopping from evaluated tables (PSTAR, ASTAR, ICRU 73) with Bragg
-  // additivity and effective-charge scaling beyond them.
+  // additivity and effective-charge scaling beyond them, plus the ZBL nuclear stopping
+  // (S is their sum); it answers only within its data's energies (docs/validation.md).
   Evaluated,
 };
 

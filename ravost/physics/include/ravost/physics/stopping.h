@@ -47,7 +47,7 @@ class Calculator {
   double minEnergyPerNucleon() const;
 
   // R, S and REL at `energyPerNucleon` (MeV/u). 0 gives zeros (the ion at rest); a
-  // negative, NaN or too high energy throws ravost::Error.
+  // negative, NaN, too high or (evaluated model) too low energy throws ravost::Error.
   StoppingValues At(double energyPerNucleon) const;
   // The same for every energy of `energiesPerNucleon` into `out` (same size), several
   // energies at a time (SIMD); equal to the one-energy query within two units in the last

@@ -1,0 +1,153 @@
+// The evaluated stopping model through the library's calculator: its stated range of
+// energies, ranges and inverse answers consistent with its stopping power, REL, Bragg
+// additivity for materials without a table. Its accuracy against the tables is held by
+// the validation tests (tests/validation).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ravost/data/stopping.h"
+#include "ravost/physics.h"
+#include "ravost/physics/detail/evaluated.h"
+
+namespace ravost::physics {
+namespace {
+
+const Conditions kEvaluated(250.0, Model::Evaluated);
+
+Material Water() {
+  return Material(MaterialSpec{.name = "water",
+                               .components = {{1, 1.008, 2}, {8, 15.999, 1}},
+                               .phase = Phase::Liquid,
+                               .density = 1.0,
+                               .referenceId = 276,
+                               .referenceMeanExcitation = 78.0});
+}
+
+Material Gold() {
+  return Material(MaterialSpec{.name = "Au", .components = {{79, 196.97, 1}}, .density = 19.32,
+                               .referenceId = 79, .referenceMeanExcitation = 790.0});
+}
+
+// Caesium iodide has an ASTAR table only.
+Material CaesiumIodide() {
+  return Material(MaterialSpec{.name = "CsI", .components = {{55, 132.905, 1}, {53, 126.904, 1}},
+                               .density = 4.51, .referenceId = 141,
+                               .referenceMeanExcitation = 553.1});
+}
+
+std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(EvaluatedModel, ServesItsStatedEnergiesAndRefusesOthers) {
+  struct Case {
+    Ion ion;
+    Material material;
+    double lo, hi;  // MeV/u
+  };
+  const Case cases[] = {
+      {Ion(1, 1), Water(), 0.001, 10000},      // PSTAR
+      {Ion(6, 12), Water(), 0.025, 1000},      // ICRU 73 revised
+      {Ion(2, 4), CaesiumIodide(), 0.00025, 250},  // ASTAR, nothing to go on above
+      {Ion(92, 238), Gold(), 2.5, 1000},       // argon scaled with the HBG charges
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ion.name() + " in " + c.material.name());
+    const Calculator calc(c.ion, c.material, kEvaluated);
+    EXPECT_DOUBLE_EQ(calc.minEnergyPerNucleon(), c.lo);
+    EXPECT_DOUBLE_EQ(calc.maxEnergyPerNucleon(), c.hi);
+    EXPECT_GT(calc.At(c.lo).stopping, 0);
+    EXPECT_GT(calc.At(c.hi).stopping, 0);
+    EXPECT_NE(MessageOf([&] { calc.At(c.lo * 0.99); }).find("below the evaluated model's limit"),
+              std::string::npos);
+    EXPECT_NE(MessageOf([&] { calc.At(c.hi * 1.01); }).find("above the evaluated model's limit"),
+              std::string::npos);
+    const StoppingValues rest = calc.At(0);
+    EXPECT_EQ(rest.range, 0);
+    EXPECT_EQ(rest.stopping, 0);
+  }
+  const Material einsteinium(MaterialSpec{.components = {{99, 252, 1}}});
+  EXPECT_NE(MessageOf([&] { Calculator(Ion(1, 1), einsteinium, kEvaluated); }).find("Z = 99"),
+            std::string::npos);
+}
+
+TEST(EvaluatedModel, RangesResidualEnergiesAndInversesAgreeWithTheStoppingPower) {
+  for (const auto& [ion, material] : {std::pair{Ion(1, 1), Water()}, {Ion(2, 4), Gold()},
+                                      {Ion(18, 40), CaesiumIodide()}, {Ion(92, 238), Water()}}) {
+    SCOPED_TRACE(ion.name() + " in " + material.name());
+    const Calculator calc(ion, material, kEvaluated);
+    const double a = ion.a();
+    double last = 0;
+    for (double e = 6; e <= 250; e *= 1.7) {
+      const StoppingValues v = calc.At(e);
+      EXPECT_GT(v.range, last);
+      last = v.range;
+      // dR/dE = 1/S, E the total energy.
+      const double h = 1e-4 * e;
+      const double slope = (calc.Range(e + h) - calc.Range(e - h)) / (2 * h * a);
+      EXPECT_NEAR(slope * v.stopping, 1.0, 1e-5) << e;
+      // Through a layer of R(E) - R(E/2) the ion keeps E/2; the range of E is R(E).
+      const double behind = calc.EnergyBehind(a * e, v.range - calc.Range(e / 2));
+      EXPECT_NEAR(behind / (a * e / 2), 1.0, 1e-6) << e;
+      EXPECT_NEAR(calc.EnergyForRange(v.range) / (a * e), 1.0, 1e-6) << e;
+    }
+  }
+}
+
+TEST(EvaluatedModel, RelIsTheRestrictedLossReconciledWithTheElectronicStopping) {
+  const Ion proton(1, 1);
+  const Material water = Water();
+  const auto curves = detail::MakeEvaluatedCurves(proton, water, kEvaluated);
+  for (double e : {1.0, 10.0, 100.0}) {
+    SCOPED_TRACE(e);
+    const double electronic = detail::EvaluatedElectronic(*curves, e);
+    const double rel250 = Calculator(proton, water, kEvaluated).At(e).rel;
+    const double rel1000 = Calculator(proton, water, Conditions(1000, Model::Evaluated)).At(e).rel;
+    EXPECT_GT(rel250, 0);
+    EXPECT_LT(rel250, rel1000);
+    EXPECT_LT(rel1000, electronic);
+    // omega above the largest energy transfer: all of the electronic loss.
+    EXPECT_DOUBLE_EQ(Calculator(proton, water, Conditions(1e9, Model::Evaluated)).At(e).rel,
+                     electronic);
+    // The same Bethe form as the range-fit model's, with the NIST I-value of water (78 eV
+    // against the fit's 73.3 eV): within a few per cent.
+    EXPECT_NEAR(rel250 / Calculator(proton, water).At(e).rel, 1.0, 0.03);
+  }
+  // Slow heavy ions in gold lose little to fast delta electrons: REL is never negative.
+  EXPECT_GE(Calculator(Ion(92, 238), Gold(), kEvaluated).At(2.5).rel, 0);
+}
+
+TEST(EvaluatedModel, AMaterialWithoutATableIsTheBraggSumWithItsMeanExcitationEnergy) {
+  // CH2 as the user gives it, without the material number of polyethylene.
+  MaterialSpec ch2{.name = "CH2", .components = {{6, 12.011, 1}, {1, 1.008, 2}}};
+  const Material plain(ch2);
+  ch2.meanExcitation = 57.4;  // eV, the NIST value of polyethylene
+  const Material withI(ch2);
+  const data::StoppingTable& pe = *data::FindStoppingTable(data::StoppingSet::Pstar, 221, 1);
+  for (std::size_t i = 0; i < pe.energies.size(); ++i) {
+    const double e = pe.energies[i];
+    // Above ~200 MeV the density effect of condensed polyethylene, which the sum over
+    // gaseous hydrogen and carbon lacks, takes it beyond 0.3 %.
+    if (e < 5 || e > 200) continue;
+    const double bragg = 1e3 * detail::EvaluatedElectronic(
+                                   *detail::MakeEvaluatedCurves(Ion(1, 1), plain, kEvaluated), e);
+    const double corrected = 1e3 * detail::EvaluatedElectronic(
+                                       *detail::MakeEvaluatedCurves(Ion(1, 1), withI, kEvaluated), e);
+    // PSTAR polyethylene (I = 57.4 eV); the elements' I-values give Bragg's rule 54.7 eV.
+    EXPECT_NEAR(corrected / pe.electronic[i], 1.0, 0.003) << e;
+    EXPECT_GT(bragg, corrected) << e;
+  }
+  EXPECT_NE(detail::EvaluatedDescription(*detail::MakeEvaluatedCurves(Ion(1, 1), withI, kEvaluated))
+                .find("Bragg"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace ravost::physics
