@@ -66,9 +66,9 @@ struct Data {
 // Summary: one row per ion class and band.
 std::string SummaryTable(const Data& data) {
   std::ostringstream o;
-  o << "| ions | reference | MeV/u | fit S | fit R | evaluated S (table as is) | evaluated S, "
+  o << "| ions | reference | MeV/u | fit S | fit R | evaluated S | evaluated R | evaluated S, "
        "table withheld | evaluated R, table withheld | evaluated S, Bragg | evaluated R, Bragg |\n";
-  o << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+  o << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
   for (const auto& [set, points] : data.points) {
     for (IonClass c : kIonClasses) {
       bool any = false;
@@ -77,11 +77,15 @@ std::string SummaryTable(const Data& data) {
       for (const Band& b : kBands) {
         auto keep = [&](const Point& p) { return ClassOfPoint(p) == c && InBand(b, p.energy); };
         const std::span<const Point> all(points);
+        if (Summarise(all, Variant::Fit, false, keep).count == 0) continue;
         o << "| " << IonClassName(c) << " | " << ReferenceSetName(set) << " | " << b.label << " | "
           << Cell(Summarise(all, Variant::Fit, false, keep)) << " | "
           << Cell(Summarise(all, Variant::Fit, true, keep)) << " | "
           << Cell(Summarise(all, Variant::Evaluated, false, keep)) << " | "
-          << Cell(Summarise(all, Variant::Scaled, false, keep)) << " | "
+          // ASTAR's and ICRU 73's reference ranges are the tables' own curves integrated.
+          << (set == ReferenceSet::Pstar ? Cell(Summarise(all, Variant::Evaluated, true, keep))
+                                         : std::string("–"))
+          << " | " << Cell(Summarise(all, Variant::Scaled, false, keep)) << " | "
           << Cell(Summarise(all, Variant::Scaled, true, keep)) << " | "
           << Cell(Summarise(all, Variant::Bragg, false, keep)) << " | "
           << Cell(Summarise(all, Variant::Bragg, true, keep)) << " |\n";
