@@ -6,6 +6,7 @@ PYBIND11_MODULE(_core, m) {
   m.attr("__version__") = NT_VERSION;
   ravost::python::BindPhysics(m);
   pybind11::module_ kinematics =
-      m.def_submodule("kinematics", "kintab's two-body reaction kinematics.");
+      m.def_submodule("kinematics", "kintab's two-body reaction kinematics: mass ratios, and reactions between named nuclides in a set-up.");
   ravost::python::BindKinematics(kinematics);
+  ravost::python::BindReactions(kinematics);
 }

@@ -7,5 +7,6 @@ namespace ravost::python {
 
 void BindPhysics(pybind11::module_& m);
 void BindKinematics(pybind11::module_& m);
+void BindReactions(pybind11::module_& m);
 
 }  // namespace ravost::python
