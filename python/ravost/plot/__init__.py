@@ -29,7 +29,8 @@ except ImportError as error:  # pragma: no cover - exercised on machines without
 
 import ravost
 
-__all__ = ["COLOURS", "stopping", "range", "rel", "curves", "traverse", "kinematics", "save", "style"]
+__all__ = ["COLOURS", "stopping", "range", "rel", "curves", "traverse", "kinematics", "reaction", "telescope",
+           "save", "style"]
 
 # Okabe and Ito's palette: told apart with every common colour-vision deficiency and in
 # grey print. Curves take them in this order.
@@ -112,18 +113,43 @@ def _ion(value):
     return value if isinstance(value, ravost.Ion) else ravost.Ion(value)
 
 
+def _free_height(ax, x0, x1):
+    """Where a word in the band x0..x1 of the axes covers no curve: (y in axes
+    fraction, vertical alignment), at the bottom unless a curve runs there, else at the
+    top, else in the widest gap between the curves."""
+    y0, y1 = ax.get_ylim()
+    log = ax.get_yscale() == "log"
+    heights = []
+    for line in ax.get_lines():
+        x, y = (np.asarray(v, dtype=float) for v in line.get_data())
+        y = y[(x >= x0) & (x <= x1) & np.isfinite(y) & (y > 0 if log else True)]
+        if y.size:
+            f = (np.log(y) - np.log(y0)) / (np.log(y1) - np.log(y0)) if log else (y - y0) / (y1 - y0)
+            heights.extend(f.tolist())
+    if not heights or min(heights) > 0.16:
+        return 0.02, "bottom"
+    if max(heights) < 0.84:
+        return 0.98, "top"
+    edges = np.sort(np.clip(np.concatenate(([0.0, 1.0], heights)), 0, 1))
+    i = int(np.argmax(np.diff(edges)))
+    return (edges[i] + edges[i + 1]) / 2, "center"
+
+
 def _mark_validity(ax, low, high, shown):
-    """Grey over the energies where the model is not a model, with a word on each."""
+    """Grey over the energies where the model is not a model, with a word on each where
+    no curve runs."""
     lo, hi = shown
     with style():
         if lo < low:
             ax.axvspan(lo, low, color=_OUTSIDE, lw=0, zorder=0)
-            ax.text(np.sqrt(lo * min(low, hi)), 0.02, f"scaled below\n{low:g} MeV/u", transform=ax.get_xaxis_transform(),
-                    ha="center", va="bottom", fontsize=8, color="#555555")
+            y, va = _free_height(ax, lo, min(low, hi))
+            ax.text(np.sqrt(lo * min(low, hi)), y, f"scaled below\n{low:g} MeV/u", transform=ax.get_xaxis_transform(),
+                    ha="center", va=va, fontsize=8, color="#555555")
         if hi > high:
             ax.axvspan(high, hi, color=_OUTSIDE, lw=0, zorder=0)
-            ax.text(np.sqrt(max(high, lo) * hi), 0.02, "beyond the\nmodel", transform=ax.get_xaxis_transform(),
-                    ha="center", va="bottom", fontsize=8, color="#555555")
+            y, va = _free_height(ax, max(high, lo), hi)
+            ax.text(np.sqrt(max(high, lo) * hi), y, "beyond the\nmodel", transform=ax.get_xaxis_transform(),
+                    ha="center", va=va, fontsize=8, color="#555555")
 
 
 _LABELS = {
@@ -391,3 +417,189 @@ def kinematics(ratios, *, points=721):
         fig.suptitle(f"E1 = {k.E1:g} MeV, M1 = {k.M1:g}, M2 = {k.M2:g}" +
                      (f", Q = {k.Q:.4g} MeV" if k.Q else ""), fontsize=10)
     return fig
+
+
+def _state_label(k, many_states, many_reactions):
+    """What tells one reaction's curve from the others on the figure."""
+    parts = []
+    if many_reactions:
+        parts.append(k.notation)
+    if many_states or not parts:
+        ex = []
+        if k.ejectile_excitation:
+            ex.append(f"{k.nuclides[2]} at {k.ejectile_excitation:g} MeV")
+        ex.append(f"{k.nuclides[3]} at {k.excitation:g} MeV" if k.excitation else f"{k.nuclides[3]} ground state")
+        parts.append(", ".join(ex))
+    return ", ".join(parts)
+
+
+def _labels(items):
+    notations = {k.notation for k in items}
+    states = {(k.excitation, k.ejectile_excitation) for k in items}
+    return [_state_label(k, len(states) > 1, len(notations) > 1) for k in items]
+
+
+def _reaction_title(k, extra=""):
+    return f"{k.notation}, {k.energy:.4g} MeV, {k.mechanics}{extra}"
+
+
+def reaction(reactions, *, points=721):
+    """Reaction kinematics against the ejectile's laboratory angle theta3 (degrees): its
+    energy E3 (MeV, top) and the residual's angle theta4 (degrees, bottom), for one or a
+    list of ReactionKinematics (ravost.kinematics.reaction; several states or
+    reactions on one figure). Where the ejectile has two energies per angle, the low
+    branch is dashed and the maximum angle dotted. The curves come from a sweep of the
+    centre-of-mass angle, so both branches meet at the maximum angle without a gap.
+    Returns the Figure."""
+    items = _listed(reactions)
+    if not items or not all(isinstance(k, ravost.kinematics.ReactionKinematics) for k in items):
+        raise ValueError("reaction() draws ReactionKinematics (ravost.kinematics.reaction); "
+                         "for mass ratios use kinematics()")
+    fig, (top, bottom) = _figure(rows=2, sharex=True)
+    labels = _labels(items)
+    with style():
+        for n, (k, label) in enumerate(zip(items, labels)):
+            colour = COLOURS[n % len(COLOURS)]
+            # Denser near both ends of the c.m. angle, where the laboratory angle turns.
+            u = np.linspace(0.0, 1.0, points)
+            rows = k.at_cm(90.0 * (1 - np.cos(np.pi * u)))
+            theta3, e3, theta4 = (np.asarray(a, dtype=float) for a in (rows.theta3, rows.E3, rows.theta4))
+            branch = np.asarray(rows.branch)
+            for name, ls in (("high", "-"), ("low", "--")):
+                sel = branch == name
+                if not sel.any():
+                    continue
+                # The points of a branch are consecutive in the c.m. angle; the one where the
+                # branches meet joins them.
+                idx = np.flatnonzero(sel)
+                if name == "low" and idx[0] > 0:
+                    idx = np.concatenate(([idx[0] - 1], idx))
+                text = label + (" (high branch)" if k.two_branches and name == "high" else
+                                " (low branch)" if name == "low" else "")
+                top.plot(theta3[idx], e3[idx], color=colour, ls=ls, label=text)
+                bottom.plot(theta3[idx], theta4[idx], color=colour, ls=ls)
+            if k.two_branches:
+                for ax in (top, bottom):
+                    ax.axvline(k.max_angle, color=colour, lw=0.8, ls=":")
+        widest = max(k.max_angle for k in items)
+        top.set_xlim(0, widest * 1.02 if widest < 180 else 180)
+        bottom.set_ylim(bottom=0)
+        top.set_ylabel(f"E3 of {items[0].nuclides[2]} [MeV]" if len({k.nuclides[2] for k in items}) == 1 else "E3 [MeV]")
+        bottom.set_ylabel("θ4 of the residual [deg]")
+        bottom.set_xlabel("θ3 of the ejectile, laboratory [deg]")
+        for ax in (top, bottom):
+            ax.grid(True)
+        if len(items) > 1 or items[0].two_branches:
+            top.legend(loc="best")
+        k = items[0]
+        fig.suptitle(_reaction_title(k) if len({x.notation for x in items}) == 1 else
+                     f"{k.energy:.4g} MeV, {k.mechanics}", fontsize=10)
+    return fig
+
+
+def telescope(experiments, *, de=0, e=None, points=1441, marks=30.0, locus=True):
+    """The ΔE-E picture of a detector telescope: for one or a list of Experiments
+    (ravost.kinematics.experiment, e.g. one per state of the residual), the energy the
+    ejectile leaves in detector layer `de` (ΔE, MeV) against what it leaves in the
+    layers behind it (E, MeV; `e` a layer index or a list of them, by default all
+    layers after `de`), along the whole angular range. Markers every `marks` degrees of
+    the laboratory angle, named on the first curve; the grey line under the curves
+    (`locus`) is the ejectile's ΔE-E line through the same stack for every energy, where
+    a particle of that kind lies whatever its origin. The curve is broken where it jumps:
+    near the angles where the ejectile runs along the target's faces its path in the
+    target grows without bound and its energy behind the target falls to nothing.
+    Returns the Figure."""
+    items = _listed(experiments)
+    if not items or not all(isinstance(x, ravost.kinematics.Experiment) for x in items):
+        raise ValueError("telescope() draws Experiments (ravost.kinematics.experiment)")
+    detectors = items[0].detectors
+    if len(detectors) < 2:
+        raise ValueError(f"a ΔE-E picture needs at least 2 detector layers; the set-up has {len(detectors)}")
+    n_layers = len(detectors)
+    de = int(de) + (n_layers if de < 0 else 0)
+    es = list(builtins.range(de + 1, n_layers)) if e is None else [int(i) + (n_layers if i < 0 else 0) for i in _listed(e)]
+    if not 0 <= de < n_layers or not es or any(not 0 <= i < n_layers or i == de for i in es):
+        raise ValueError(f"layers de={de} and e={es} do not fit a stack of {n_layers} layers (0..{n_layers - 1}), "
+                         "or name the same layer")
+    ejectile = items[0].kinematics.nuclides[2]
+    if ejectile == "n":
+        raise ValueError("the ejectile is a neutron: it leaves nothing in the detectors")
+    fig, (ax,) = _figure()
+    kin = [x.kinematics for x in items]
+    labels = _labels(kin)
+    with style():
+        if locus:
+            stack = ravost.Stack(ejectile, detectors)
+            # Up to beyond the most energetic ejectile: the forward one of the high branch.
+            fastest = max(x.kinematics.at_cm(0.0).E3 for x in items)
+            energies = np.geomspace(0.05, 1.5 * fastest, 600)
+            losses = np.asarray(stack.losses(energies))
+            ax.plot(losses[:, es].sum(axis=1), losses[:, de], color="#AAAAAA", lw=1.0, zorder=1,
+                    label=f"{ejectile} of any energy")
+        u = np.linspace(0.0, 1.0, points)
+        cm = 90.0 * (1 - np.cos(np.pi * u))
+        named = []
+        extent = [0.0, 0.0]  # the largest E and dE of the reactions' curves
+        for n, (x, label) in enumerate(zip(items, labels)):
+            colour = COLOURS[n % len(COLOURS)]
+            rows = x.at_cm(cm)
+            lost = np.asarray(rows.ejectile.losses)
+            dE, E = lost[:, de], lost[:, es].sum(axis=1)
+            # Only where the particle reaches the ΔE layer and goes on into the E layers.
+            reached = ~np.asarray(rows.ejectile.stopped_in_target) & (E > 0)
+            dE, E = np.where(reached, dE, np.nan), np.where(reached, E, np.nan)
+            ax.plot(*_broken(E, dE), color=colour, label=label, zorder=3)
+            if np.isfinite(E).any():
+                extent = [max(extent[0], np.nanmax(E)), max(extent[1], np.nanmax(dE))]
+            if marks:
+                angles = np.arange(0.0, 180.0 + 1e-9, marks)
+                at = x.at(angles)
+                lm = np.asarray(at.ejectile.losses)
+                ok = ~np.asarray(at.ejectile.stopped_in_target) & (lm[:, es].sum(axis=1) > 0) & np.isfinite(lm[:, de])
+                mx, my = lm[ok][:, es].sum(axis=1), lm[ok][:, de]
+                ax.plot(mx, my, ls="none", marker="o", ms=4, color=colour, zorder=4)
+                if n == 0:
+                    named.extend(zip(angles[ok], mx, my))
+        # The reactions' curves fill the axes; the locus goes on beyond them.
+        if extent[0] > 0:
+            ax.set_xlim(0, 1.1 * extent[0])
+            ax.set_ylim(0, 1.6 * extent[1])
+        else:
+            ax.set_xlim(left=0)
+            ax.set_ylim(bottom=0)
+        # The angles beside the first curve's markers, leaving out those that would cover
+        # one already written.
+        placed = []
+        for a, px, py in named:
+            at = ax.transData.transform((px, py))
+            if all(np.hypot(*(at - p)) > 22 for p in placed):
+                placed.append(at)
+                ax.annotate(f"{a:g}°", (px, py), xytext=(4, 4), textcoords="offset points", fontsize=8,
+                            color="#333333", zorder=5)
+        ax.grid(True)
+
+        def name(i):
+            return _layer_name(detectors[i], "um" if detectors[i].material.density > 0 else "mg/cm2")
+
+        ax.set_xlabel(f"E: energy left in {' + '.join(name(i) for i in es)} [MeV]")
+        ax.set_ylabel(f"ΔE: energy left in {name(de)} [MeV]")
+        ax.legend(loc="best")
+        x = items[0]
+        where = f"; {x.target.material.name}, {_num(x.target.thickness)} mg/cm² target" if x.target else ""
+        ax.set_title(f"{x.kinematics.notation}, beam {x.energy:.4g} MeV, {x.kinematics.mechanics}{where}" +
+                     (f"\nmarkers every {marks:g}° of θ3" if marks else ""), fontsize=10)
+    return fig
+
+
+def _broken(x, y, jump=0.05):
+    """x and y with NaN between neighbours further apart than `jump` of the curve's
+    extent, so that a line is not drawn across a gap in the sampling."""
+    x, y = np.asarray(x, dtype=float), np.asarray(y, dtype=float)
+    finite = np.isfinite(x) & np.isfinite(y)
+    if finite.sum() < 2:
+        return x, y
+    span_x = np.ptp(x[finite]) or 1.0
+    span_y = np.ptp(y[finite]) or 1.0
+    far = (np.abs(np.diff(x)) > jump * span_x) | (np.abs(np.diff(y)) > jump * span_y)
+    cut = np.flatnonzero(far) + 1
+    return np.insert(x, cut, np.nan), np.insert(y, cut, np.nan)

@@ -5,6 +5,9 @@
     python3 -m ravost.plot rel 12C --in water --omega 1000 -o rel.svg
     python3 -m ravost.plot traverse 12C "600 MeV" --layer "mylar 2um" --layer "Si 300um" -o stack.png
     python3 -m ravost.plot kinematics --E1 100 --M1 12 --M2 197 --R 0.0609 --R 1 -o kin.png
+    python3 -m ravost.plot reaction "12C(d,p)13C" --energy 15MeV --excitation 0 --excitation 3.09 -o dp.png
+    python3 -m ravost.plot telescope "12C(d,p)13C" --energy 15MeV --target-layer "C 1mg/cm2" \
+        --detector "Si 20um" --detector "Si 1mm" -o dE-E.png
 """
 
 import argparse
@@ -52,7 +55,8 @@ def _parser():
     p = argparse.ArgumentParser(
         prog="python3 -m ravost.plot",
         description="Writes ravost's figures: stopping power, range and REL against energy, the "
-                    "traverse of a stack, and two-body kinematics. The output's suffix chooses the "
+                    "traverse of a stack, two-body kinematics of mass ratios and of reactions between "
+                    "nuclides, and the dE-E picture of a detector telescope. The output's suffix chooses the "
                     "format: .png, .svg or .pdf.",
         epilog="Energies per nucleon in MeV/u, thicknesses in mg/cm2 unless a unit is given "
                "(\"2um\", \"600 MeV\"); see docs/python.md. Exit status: 0 when the file is "
@@ -111,7 +115,47 @@ def _parser():
     s.add_argument("--Z", type=float, default=None, help="charge number of the splitting system (systematics)")
     s.add_argument("--A", type=float, default=None, help="mass number of the splitting system (systematics)")
     common(s)
+
+    def reaction_args(s):
+        s.add_argument("reaction", help='the reaction: "12C(d,p)13C", "197Au(12C,12C)" (residual optional)')
+        s.add_argument("--energy", type=_number, required=True,
+                       help='beam energy: "15MeV", "2.5MeV/u", or a number in MeV')
+        s.add_argument("--excitation", type=_number, action="append", default=None, metavar="EX",
+                       help="excitation energy of the residual, MeV (repeat: one curve per state; default 0)")
+        s.add_argument("--ejectile-excitation", type=_number, default=0.0, metavar="EX",
+                       help="excitation energy of the ejectile, MeV")
+        s.add_argument("--q", type=_number, default=None, help="a ground-state Q value of your own, MeV")
+        s.add_argument("--classical", action="store_true", help="non-relativistic kinematics")
+        s.add_argument("--allow-unbound", action="store_true", help="accept particle-unbound nuclides")
+
+    s = sub.add_parser("reaction", help="E3 and theta4 against theta3 of a reaction between nuclides",
+                       description="Relativistic (or classical) kinematics of a reaction with the AME2020 "
+                                   "masses: the ejectile's energy and the residual's angle against the "
+                                   "ejectile's angle, both branches, one curve per state.")
+    reaction_args(s)
+    common(s)
+
+    s = sub.add_parser("telescope", help="dE against E of the ejectile in a detector telescope",
+                       description="The reaction in a target with a detector stack: the energy the "
+                                   "ejectile leaves in the dE layer against what it leaves in the layers "
+                                   "behind, over all angles, one curve per state.")
+    reaction_args(s)
+    s.add_argument("--target-layer", default=None, metavar="LAYER", help='the target: "C 1mg/cm2"')
+    s.add_argument("--reaction-depth", default=None, metavar="DEPTH",
+                   help="depth of the reaction below the upstream face (default: the middle)")
+    s.add_argument("--target-tilt", type=float, default=0.0, metavar="DEG", help="target normal to beam, degrees")
+    s.add_argument("--detector", dest="detectors", action="append", required=True, metavar="LAYER",
+                   help='a detector layer: "Si 20um" (repeat, front first; at least two)')
+    s.add_argument("--de", type=int, default=0, help="the dE layer, counted from 0 (default 0)")
+    s.add_argument("--marks", type=float, default=30.0, help="a marker every so many degrees (0: none)")
+    s.add_argument("--model", default="fit", help="stopping model: fit (default) or evaluated")
+    common(s)
     return p
+
+
+def _reaction_kw(args):
+    return dict(ejectile_excitation=args.ejectile_excitation, Q=args.q, classical=args.classical,
+                allow_unbound=args.allow_unbound)
 
 
 def _figure(args):
@@ -128,6 +172,14 @@ def _figure(args):
         layers = [ravost.Layer(text) for text in args.layers]
         return plot.traverse(args.ion, layers, args.energy, omega=args.omega, model=args.model, depth=args.depth,
                              widths="equal" if args.equal_widths else "depth")
+    if args.command == "reaction":
+        return plot.reaction([kinematics.reaction(args.reaction, args.energy, excitation=ex, **_reaction_kw(args))
+                              for ex in args.excitation or [0.0]])
+    if args.command == "telescope":
+        return plot.telescope([kinematics.experiment(args.reaction, args.energy, excitation=ex, target_layer=args.target_layer,
+                                                     depth=args.reaction_depth, tilt=args.target_tilt,
+                                                     detectors=args.detectors, model=args.model, **_reaction_kw(args))
+                               for ex in args.excitation or [0.0]], de=args.de, marks=args.marks)
     ratios = [kinematics.ratio(args.E1, args.M1, args.M2, r, Q=args.Q, Z=args.Z, A=args.A) for r in args.R]
     return plot.kinematics(ratios)
 
