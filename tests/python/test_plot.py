@@ -139,6 +139,46 @@ def test_kinematics_of_several_ratios():
         assert_curve(pixels, fig.axes[0], angles, k.at(np.array(angles)).E3, plot.COLOURS[n])
 
 
+def test_reaction_both_branches_and_several_states():
+    gold = kinematics.reaction("12C(197Au,197Au)", "1 GeV")
+    fig = plot.reaction(gold)
+    pixels = png(fig)
+    assert_size(pixels, fig)
+    top, bottom = fig.axes[:2]
+    angles = np.array([0.2, 0.5, 0.8]) * gold.max_angle
+    for branch in ("high", "low"):
+        rows = gold.at(angles, branch)
+        assert_curve(pixels, top, angles, rows.E3, plot.COLOURS[0])
+        assert_curve(pixels, bottom, angles, rows.theta4, plot.COLOURS[0])
+    assert {"-", "--"} <= {line.get_linestyle() for line in top.lines}
+    states = [kinematics.reaction("12C(d,p)13C", "15 MeV", excitation=ex) for ex in (0.0, 3.09)]
+    fig = plot.reaction(states)
+    pixels = png(fig)
+    angles = np.array([20.0, 90.0, 150.0])
+    for n, r in enumerate(states):
+        assert_curve(pixels, fig.axes[0], angles, r.at(angles).E3, plot.COLOURS[n])
+    with pytest.raises(ValueError, match="draws ReactionKinematics"):
+        plot.reaction(kinematics.ratio(100, 12, 197, 1.0))
+
+
+def test_telescope_dE_against_E():
+    states = [kinematics.experiment("12C(d,p)13C", "15 MeV", excitation=ex, target_layer="C 1mg/cm2",
+                                    detectors=["Si 20um", "Si 3mm"]) for ex in (0.0, 3.09)]
+    fig = plot.telescope(states)
+    pixels = png(fig)
+    assert_size(pixels, fig)
+    ax = fig.axes[0]
+    # 3 mm stop the protons: both states lie on the protons' line, the excited one over
+    # the ground state where their energies overlap, the ground state alone above 14.4 MeV.
+    for n, (x, angles) in enumerate(zip(states, ([20.0, 60.0], [20.0, 60.0, 140.0]))):
+        losses = x.at(np.array(angles)).ejectile.losses
+        assert_curve(pixels, ax, losses[:, 1], losses[:, 0], plot.COLOURS[n])
+    with pytest.raises(ValueError, match="at least 2 detector layers"):
+        plot.telescope(kinematics.experiment("12C(d,p)", 15.0, detectors=["Si 20um"]))
+    with pytest.raises(ValueError, match="neutron"):
+        plot.telescope(kinematics.experiment("12C(d,n)", 15.0, detectors=["Si 20um", "Si 1mm"]))
+
+
 def test_draws_into_given_axes(water):
     import matplotlib.figure
 

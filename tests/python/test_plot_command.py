@@ -26,6 +26,9 @@ def _command(tmp_path, *args):
     ["rel", "12C", "--in", "water", "--omega", "1000"],
     ["traverse", "12C", "120 MeV", "--layer", "mylar 2um", "--layer", "Si 300um", "--depth", "um"],
     ["kinematics", "--E1", "100", "--M1", "12", "--M2", "197", "--R", "0.0609", "--R", "1"],
+    ["reaction", "12C(d,p)13C", "--energy", "15MeV", "--excitation", "0", "--excitation", "3.09MeV"],
+    ["telescope", "12C(d,p)", "--energy", "15MeV", "--target-layer", "C 1mg/cm2", "--detector", "Si 20um",
+     "--detector", "Si 1mm"],
 ])
 def test_the_command_writes_each_figure(tmp_path, args):
     out = _command(tmp_path, *args, "-o", "f.png", "--size", "4x3", "--dpi", "50")
@@ -49,6 +52,8 @@ def test_the_command_writes_svg_and_pdf(tmp_path):
     (["traverse", "12C", "120 MeV/m", "--layer", "Si 1um"], 'unit "MeV/m" is not an energy unit'),
     (["kinematics", "--E1", "100", "--M1", "12", "--M2", "197", "--R", "-1"], "mass ratios must be positive"),
     (["stopping", "p", "--in", "water", "--energies", "10:1"], "is not LOW:HIGH"),
+    (["reaction", "7Li(p,n)", "--energy", "1.8MeV"], "below the threshold of 7Li(p,n)7Be"),
+    (["telescope", "12C(d,p)", "--energy", "15MeV", "--detector", "Si 20um"], "at least 2 detector layers"),
 ])
 def test_the_command_refuses_bad_input_and_writes_nothing(tmp_path, args, message):
     out = _command(tmp_path, *args, "-o", "f.png")
