@@ -5,8 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ravost/physics.h"
@@ -208,8 +211,140 @@ TEST(Library, InverseSolversRecoverWhatTheTraverseGives) {
   EXPECT_GT(roots.above.value, roots.energyAtMaximum);
   for (double e : {roots.below.value, roots.above.value})
     EXPECT_NEAR(Traverse(c12, stack, e).layers.at(1).loss, 50.0, 50.0 * 1e-5) << e;
-  EXPECT_FALSE(IncidentForLoss(c12, stack, 1, roots.maximumLoss * 1.01).below);
-  EXPECT_FALSE(ThicknessForResidual(c12, si, 100.0, 200.0));
+  const Solution e = EnergyForRange(c12, mylar, 500.0);
+  ASSERT_TRUE(e);
+  EXPECT_NEAR(Range(c12, mylar, e.value / 12), 500.0, 500.0 * 1e-6);
+}
+
+// The questions without an answer: a residual above the incident energy, a loss above
+// the layer's largest, and a stack (or a range) beyond the model's highest energy.
+TEST(Library, SolversSayWhenThereIsNoSolution) {
+  const physics::Material si(MaterialSpec{.name = "Si", .components = {{14, 28.086, 1}}, .density = 2.33});
+  const physics::Material lead(MaterialSpec{.name = "Pb", .components = {{82, 207.2, 1}}});
+  const Ion p = Ion::Parse("p");
+  const std::vector<Layer> telescope{{si, 10.0}, {si, 70.0}};
+  const std::vector<Layer> wall{{si, 10.0}, {lead, 1e9}};
+  const LossSolutions tooMuch = IncidentForLoss(p, telescope, 1, 1000.0);
+  const struct {
+    const char* question;
+    Solution answer;
+    const char* why;
+  } cases[] = {
+      {"residual above incident", ThicknessForResidual(p, si, 10.0, 20.0), "above the incident energy"},
+      {"loss above the maximum (below)", tooMuch.below, "above the largest loss"},
+      {"loss above the maximum (above)", tooMuch.above, "above the largest loss"},
+      {"punch-through of a wall", PunchThrough(p, wall), "stops the ion at every energy"},
+      {"incident energy behind a wall", IncidentForResidual(p, wall, 1.0), "highest energy"},
+      {"range beyond the model", EnergyForRange(p, lead, 1e9), "highest energy"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.answer) << c.question << ": " << c.answer.value;
+    EXPECT_NE(c.answer.why.find(c.why), std::string::npos) << c.question << ": " << c.answer.why;
+  }
+  EXPECT_GT(tooMuch.maximumLoss, 0.0);
+  EXPECT_LT(tooMuch.maximumLoss, 1000.0);
+}
+
+// Any number of elements: a seven-element mixture is the same material whatever the
+// order of its elements or when one of them is given in two parts, and its seventh
+// element counts. Any number of layers: a seven-layer traverse is its layers one by one.
+TEST(Library, SevenElementsAndSevenLayers) {
+  const std::vector<Component> seven{{1, 1.008, 10},  {6, 12.011, 8},  {7, 14.007, 1},
+                                     {8, 15.999, 2},  {14, 28.086, 0.5}, {17, 35.45, 0.2},
+                                     {82, 207.2, 0.05}};
+  std::vector<Component> reversed(seven.rbegin(), seven.rend());
+  std::vector<Component> split = seven;
+  split[3].amount = 1.5;
+  split.push_back({8, 15.999, 0.5});
+  const std::vector<Component> six(seven.begin(), seven.end() - 1);
+  const physics::Material m(MaterialSpec{.components = seven, .density = 1.3});
+  const physics::Material r(MaterialSpec{.components = reversed});
+  const physics::Material s(MaterialSpec{.components = split});
+  const physics::Material without(MaterialSpec{.components = six});
+  const Ion u = Ion::Parse("U-238");
+  for (double e : {0.05, 0.5, 3.0, 50.0, 2000.0}) {
+    const StoppingValues v = Stopping(u, m, e);
+    for (const physics::Material* same : {&r, &s}) {
+      const StoppingValues w = Stopping(u, *same, e);
+      EXPECT_NEAR(w.range, v.range, 1e-12 * v.range) << e;
+      EXPECT_NEAR(w.stopping, v.stopping, 1e-12 * v.stopping) << e;
+      EXPECT_NEAR(w.rel, v.rel, 1e-12 * v.rel) << e;
+    }
+    EXPECT_GT(std::fabs(Stopping(u, without, e).range / v.range - 1), 1e-3) << e;
+  }
+
+  std::vector<Layer> stack;
+  for (int i = 0; i < 7; ++i) stack.push_back({i % 2 ? r : m, 5.0 + 2.0 * i});
+  const Traversal t = Traverse(u, stack, 238 * 50.0);
+  ASSERT_EQ(t.layers.size(), 7u);
+  ASSERT_FALSE(t.stopped);
+  double e = 238 * 50.0;
+  for (std::size_t i = 0; i < stack.size(); ++i) {
+    const LayerPassage& layer = t.layers[i];
+    EXPECT_EQ(layer.entryEnergy, e);
+    e = EnergyBehind(u, stack[i], e);
+    EXPECT_EQ(layer.exitEnergy, e);
+    EXPECT_EQ(layer.loss, layer.entryEnergy - layer.exitEnergy);
+  }
+  EXPECT_EQ(t.exitEnergy, e);
+}
+
+// Input the physics cannot take throws ravost::Error whose message names the bad value.
+TEST(Library, BadInputThrowsAnErrorNamingIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const physics::Material water(MaterialSpec{.name = "water", .components = {{1, 1.008, 2}, {8, 16, 1}}});
+  const physics::Material bare(MaterialSpec{.components = {{14, 28.086, 1}}});
+  const Ion p(1, 1);
+  const std::vector<Layer> stack{{water, 10.0}};
+  auto material = [](std::vector<Component> c, std::optional<double> density = {}) {
+    return [c, density] { physics::Material(MaterialSpec{.components = c, .density = density}); };
+  };
+  auto layer = [&](double t) { return [&, t] { Traverse(p, std::vector<Layer>{{water, t}}, 10.0); }; };
+  const struct {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[] { Ion(0, 1); }, "Z = 0 is outside 1..105"},
+      {[] { Ion(106, 260); }, "Z = 106 is outside 1..105"},
+      {[] { Ion(6, 0); }, "A = 0 is outside"},
+      {[] { Ion::Parse("12X"); }, "\"12X\""},
+      {material({}), "has no elements"},
+      {material({{0, 1, 1}}), "element 1: Z = 0 is outside"},
+      {material({{1, 1, 1}, {120, 300, 1}}), "element 2: Z = 120 is outside"},
+      {material({{1, 0.5, 1}}), "A = 0.5 is outside"},
+      {material({{1, 1, 0}}), "the amount 0 is not a positive number"},
+      {material({{1, 1, -2}}), "the amount -2 is not"},
+      {material({{1, 1, nan}}), "the amount nan is not"},
+      {material({{1, 1, inf}}), "the amount inf is not"},
+      {material({{1, 1, 1}}, 0.0), "the density 0 g/cm3"},
+      {material({{1, 1, 1}}, nan), "the density nan g/cm3"},
+      {material({{1, 1, 1}}, -inf), "the density -inf g/cm3"},
+      {[] { (void)Conditions(0.0); }, "omega 0 eV"},
+      {[&] { (void)Conditions(nan); }, "omega nan eV"},
+      {[&] { Stopping(p, water, nan); }, "not a number (NaN)"},
+      {[&] { Stopping(p, water, -1.0); }, "the energy -1 MeV/u is negative"},
+      {[&] { Stopping(p, water, inf); }, "the energy inf MeV/u is above"},
+      {[&] { Traverse(p, stack, nan); }, "the energy nan MeV is not a number >= 0"},
+      {layer(-1.0), "layer 1: the thickness -1 mg/cm2"},
+      {layer(nan), "layer 1: the thickness nan mg/cm2"},
+      {layer(inf), "layer 1: the thickness inf mg/cm2"},
+      {[&] { MicrometresToMgCm2(1.0, bare); }, "needs the density"},
+      {[&] { ThicknessForResidual(p, water, 10.0, nan); }, "nan MeV is not a number >= 0"},
+      {[&] { IncidentForResidual(p, stack, -1.0); }, "-1 MeV is not a number >= 0"},
+      {[&] { IncidentForLoss(p, stack, 1, 1.0); }, "the measuring layer 2 is not in the stack of 1"},
+      {[&] { IncidentForLoss(p, stack, 0, 0.0); }, "the energy loss 0 MeV is not a number > 0"},
+      {[&] { EnergyForRange(p, water, nan); }, "the range nan mg/cm2 is not a number >= 0"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error for: " << c.message;
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << "message \"" << e.what() << "\" lacks \"" << c.message << "\"";
+    }
+  }
 }
 
 }  // namespace
