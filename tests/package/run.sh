@@ -2,7 +2,7 @@
 # Installs the build tree into a fresh prefix, then builds and runs against it what a user
 # would: the consumer project (static and shared libraries) and the examples with CMake's
 # find_package(ravost), and the consumer with pkg-config. Each must print the same range
-# of C-12 at 10 MeV/u in Mylar as the tree's own build of the example.
+# of C-12 at 10 MeV/u in Mylar, and each example what the tree's own build of it prints.
 #   tests/package/run.sh <build-dir> <work-dir>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -37,15 +37,18 @@ shared_out="$static_out"
 [ $shared = 1 ] && shared_out="$("$work/consumer/consumer_shared")"
 pkgconfig_out="$("$work/consumer_pkgconfig")"
 example_out="$("$work/examples/range_in_mylar")"
-tree_out="$("$build/examples/range_in_mylar")"
-"$work/examples/inverse_questions" >/dev/null
 
 echo "$static_out"
 echo "$example_out"
 fail=0
 [ "$static_out" = "$shared_out" ] || { echo "static and shared consumers differ:"; echo "$shared_out"; fail=1; }
 [ "$static_out" = "$pkgconfig_out" ] || { echo "CMake and pkg-config consumers differ:"; echo "$pkgconfig_out"; fail=1; }
-[ "$example_out" = "$tree_out" ] || { echo "installed and in-tree examples differ:"; echo "$tree_out"; fail=1; }
+# Every example built on the installed package prints what the tree's own build prints.
+for example in range_in_mylar range_table traverse_stack inverse_questions reaction_kinematics; do
+  installed="$("$work/examples/$example")"
+  tree="$("$build/examples/$example")"
+  [ "$installed" = "$tree" ] || { echo "$example: installed and in-tree builds differ:"; echo "$installed"; echo "$tree"; fail=1; }
+done
 grep -q '^range of C-12 at 10 MeV/u in Mylar: [0-9]' <<<"$static_out" || { echo "no range printed"; fail=1; }
 # The shared consumer loads the installed library, not one of the build tree.
 if [ $shared = 1 ]; then
