@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "ravost/matter/material_text.h"
+#include "ravost/matter/table.h"
 #include "ravost/physics.h"
 
 namespace {
@@ -165,6 +166,53 @@ TEST_F(Cli, CsvAndJsonReadBackToTheLibrarysNumbers) {
     EXPECT_EQ(std::strtod(rows[i + 1][4].c_str(), nullptr), v.stopping);
     EXPECT_EQ(std::strtod(rows[i + 1][5].c_str(), nullptr), v.rel);
   }
+}
+
+// The material listing is the whole table, a search its matches; a search that finds
+// nothing says so and suggests the names near it.
+TEST_F(Cli, MaterialsListsAndSearchesTheTable) {
+  ASSERT_EQ(Ravost({"materials", "--format", "json"}), 0) << err_;
+  EXPECT_EQ(json::parse(out_)["rows"].size(), ravost::matter::Materials().size());
+
+  ASSERT_EQ(Ravost({"materials", "iodide", "--format", "json"}), 0) << err_;
+  const json found = json::parse(out_);
+  std::vector<std::string> names;
+  for (const json& row : found["rows"]) names.push_back(row["name"]);
+  EXPECT_NE(std::find(names.begin(), names.end(), "CsI"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "NaI"), names.end());
+  EXPECT_EQ(names.size(), ravost::matter::SearchMaterials("iodide").size());
+  EXPECT_EQ(err_, "");
+  // A mixture shows its composition by mass, a compound its formula.
+  ASSERT_EQ(Ravost({"materials", "G4_AIR", "--format", "json"}), 0) << err_;
+  const json air = json::parse(out_)["rows"][0];
+  EXPECT_EQ(air["formula"], "");
+  EXPECT_EQ(air["composition"], "C 0.0124%, N 75.5%, O 23.2%, Ar 1.28%");
+  EXPECT_EQ(found["rows"][0]["composition"], "");
+
+  ASSERT_EQ(Ravost({"materials", "mylr", "--format", "json"}), 0) << err_;
+  EXPECT_TRUE(json::parse(out_)["rows"].empty());
+  EXPECT_EQ(err_, "ravost materials: no material's name, alias or formula contains \"mylr\"; "
+                  "did you mean \"mylar\"?\n");
+}
+
+// The provenance says whether the density was typed (or followed from a typed pressure or
+// temperature), however the number and its unit are spaced.
+TEST_F(Cli, ProvenanceSaysWhereTheDensityCameFrom) {
+  const struct {
+    const char* material;
+    bool given;
+  } cases[] = {
+      {"water", false},           {"water 1.1 g/cm3", true},     {"CH2 0.93g/cm3", true},
+      {"isobutane", false},       {"isobutane 50 mbar", true},   {"isobutane 350K", true},
+      {"isobutane 20 degC", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.material);
+    ASSERT_EQ(Ravost({"range", "p", c.material, "10MeV", "--format", "json"}), 0) << err_;
+    EXPECT_EQ(json::parse(out_)["meta"]["materials"][0]["density_given"].get<bool>(), c.given);
+  }
+  ASSERT_EQ(Ravost({"stack", "p", "10MeV", "--layer", "isobutane 50 mbar 6 cm", "--format", "json"}), 0) << err_;
+  EXPECT_TRUE(json::parse(out_)["meta"]["materials"][0]["density_given"].get<bool>());
 }
 
 TEST_F(Cli, StackAgreesWithTheTraverse) {

@@ -153,14 +153,14 @@ TEST(Writer, JsonTextsStayValidForAnyBytes) {
 TEST(Writer, TextAlignsColumnsWithUnitsAndRoundsForTheEye) {
   Table t({{"E", "MeV/u"}, {"material", ""}, {"R", "mg/cm2"}});
   t.Add({10.0, std::string("mylar"), 1.0 / 3.0});
-  t.Add({1627.25, std::string("Si"), 12345678.9});
+  t.Add({1627.25, std::string("CuSO4·5H2O"), 12345678.9});  // "·" is two bytes, one column
   const auto lines = Lines(Render(t, {.title = "C-12"}, Format::Text));
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "C-12");
-  EXPECT_EQ(lines[1], "      E  material            R");
-  EXPECT_EQ(lines[2], "[MeV/u]               [mg/cm2]");
-  EXPECT_EQ(lines[3], "     10  mylar        0.333333");
-  EXPECT_EQ(lines[4], "1627.25  Si        1.23457e+07");
+  EXPECT_EQ(lines[1], "      E  material              R");
+  EXPECT_EQ(lines[2], "[MeV/u]                 [mg/cm2]");
+  EXPECT_EQ(lines[3], "     10  mylar          0.333333");
+  EXPECT_EQ(lines[4], "1627.25  CuSO4·5H2O  1.23457e+07");
 }
 
 TEST(Writer, FormatNames) {

@@ -24,28 +24,6 @@ constexpr int kLargestNamedZ = 104;  // the program's symbol table names Z up to
 constexpr int kUnknownSymbol = 105;
 constexpr std::size_t kMaxGridEnergies = 1'000'000;
 
-// The blank-separated words of a text.
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
-std::string PhaseName(physics::Phase phase) {
-  switch (phase) {
-    case physics::Phase::Solid: return "solid";
-    case physics::Phase::Liquid: return "liquid";
-    case physics::Phase::Gas: return "gas";
-  }
-  return "";
-}
-
 Value Micrometres(double mgCm2, const physics::Material& m) {
   return m.density() ? Value(physics::MgCm2ToMicrometres(mgCm2, m)) : Value();
 }
@@ -68,7 +46,7 @@ GivenLayer MakeGivenLayer(std::string_view text) { return {std::string(text), ma
 output::MaterialInfo DescribeMaterial(const physics::Material& m, std::string_view text) {
   output::MaterialInfo info;
   info.name = m.name();
-  info.phase = PhaseName(m.spec().phase);
+  info.phase = matter::PhaseName(m.spec().phase);
   const auto& components = m.spec().components;
   for (std::size_t k = 0; k < components.size(); ++k) {
     const data::ElementInfo* e = data::Element(components[k].z);
@@ -80,10 +58,8 @@ output::MaterialInfo DescribeMaterial(const physics::Material& m, std::string_vi
     info.elements.push_back({symbol, components[k].z, components[k].a, m.atomFractions()[k], m.massFractions()[k]});
   }
   info.density = m.density();
-  for (std::string_view w : Words(text)) {
-    const matter::QuantityKind kind = matter::KindOf(w);
-    if (kind == matter::QuantityKind::Density || kind == matter::QuantityKind::Pressure) info.densityGiven = true;
-  }
+  const matter::MaterialOptions options = matter::TextOptions(text);
+  info.densityGiven = options.density || options.pressure || options.temperature;
   info.meanExcitation = m.meanExcitation();
   info.meanExcitationGiven = m.meanExcitationGiven();
   return info;
@@ -227,7 +203,7 @@ Table PunchTable(const physics::Ion& ion, const std::vector<GivenLayer>& layers,
 
 Table MaterialsTable(std::string_view part) {
   Table t{{"name", ""}, {"table_name", ""}, {"formula", ""}, {"phase", ""},
-          {"density", "g/cm3"}, {"I", "eV"}, {"aliases", ""}};
+          {"density", "g/cm3"}, {"I", "eV"}, {"aliases", ""}, {"composition", ""}};
   auto add = [&t](const matter::TableMaterial& m) {
     std::string aliases;
     for (std::string_view a : m.aliases) {
@@ -235,8 +211,10 @@ Table MaterialsTable(std::string_view part) {
       if (!aliases.empty()) aliases += ' ';
       aliases += a;
     }
-    t.Add({std::string(m.shortName), std::string(m.name), std::string(m.formula), PhaseName(m.phase), m.density,
-           m.meanExcitation > 0 ? Value(m.meanExcitation) : Value(), aliases});
+    t.Add({std::string(m.shortName), std::string(m.name), std::string(m.formula), std::string(matter::PhaseName(m.phase)), m.density,
+           m.meanExcitation > 0 ? Value(m.meanExcitation) : Value(), aliases,
+           // A mixture by mass; a compound is its formula.
+           m.formula.empty() ? matter::CompositionText(m) : std::string()});
   };
   if (part.empty()) {
     for (const matter::TableMaterial& m : matter::Materials()) add(m);

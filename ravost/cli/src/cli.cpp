@@ -18,6 +18,7 @@
 #include "ravost/cli/calc.h"
 #include "ravost/cli/spread.h"
 #include "ravost/matter/material_text.h"
+#include "ravost/matter/table.h"
 #include "ravost/matter/units.h"
 #include "ravost/output/tab_format.h"
 #include "ravost/output/writer.h"
@@ -327,6 +328,12 @@ int Run(int argc, char** argv) {
       o.meta.model.reset();
       o.meta.omega.reset();
       if (!part.empty()) o.meta.Add("search", part);
+      if (!part.empty() && o.table.size() == 0) {
+        // An empty listing is an answer, but a misspelt name deserves a hint.
+        const std::string hint = matter::DidYouMean(part);
+        std::cerr << "ravost materials: no material's name, alias or formula contains \"" << part << "\""
+                  << (hint.empty() ? "" : "; " + hint) << "\n";
+      }
       return Finish(o, common, commandName);
     }
 

@@ -25,18 +25,6 @@ constexpr double kAvogadro = 6.02214076e23;   // 1/mol, exact since 2019
 constexpr double kStandardTemperature = 293.15;  // K
 constexpr double kStandardPressure = 101325;     // Pa
 
-// "did you mean "a"?", "did you mean "a" or "b"?"; empty when there is nothing close.
-std::string DidYouMean(std::string_view text) {
-  const std::vector<std::string_view> names = SuggestMaterials(text);
-  if (names.empty()) return "";
-  std::string s = "did you mean ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) s += i + 1 == names.size() ? " or " : ", ";
-    s += Quoted(names[i]);
-  }
-  return s + "?";
-}
-
 // A condensed table material with the same elements in the same proportions of atoms,
 // for hints.
 const TableMaterial* SameComposition(const physics::Material& material) {
@@ -366,6 +354,8 @@ physics::Layer ParseLayer(std::string_view text) {
   const double areal = ArealThickness(*parts.thickness, material);
   return physics::Layer{std::move(material), areal};
 }
+
+MaterialOptions TextOptions(std::string_view text) { return Split(text, true).options; }
 
 double ArealThickness(const Thickness& thickness, const physics::Material& material) {
   if (!(thickness.value >= 0) || !std::isfinite(thickness.value))

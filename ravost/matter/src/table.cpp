@@ -209,6 +209,17 @@ std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size
   return out;
 }
 
+std::string DidYouMean(std::string_view text) {
+  const std::vector<std::string_view> names = SuggestMaterials(text);
+  if (names.empty()) return "";
+  std::string s = "did you mean ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) s += i + 1 == names.size() ? " or " : ", ";
+    s += detail::Quoted(names[i]);
+  }
+  return s + "?";
+}
+
 std::string CompositionText(const TableMaterial& m) {
   if (!m.formula.empty()) return std::string(m.formula);
   double total = 0;

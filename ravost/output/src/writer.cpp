@@ -123,6 +123,11 @@ void AppendMaterialJson(std::string& out, const MaterialInfo& m) {
   out += "]}";
 }
 
+// The columns a UTF-8 text takes on a terminal: one a character ("·" in a formula is one).
+std::size_t TextWidth(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 std::string RenderText(const Table& t, const Meta& meta) {
   const auto& cols = t.columns();
   const std::size_t n = cols.size();
@@ -130,12 +135,12 @@ std::string RenderText(const Table& t, const Meta& meta) {
   std::vector<bool> numeric(n, true);
   std::vector<std::size_t> width(n, 0);
   for (std::size_t c = 0; c < n; ++c) {
-    width[c] = std::max(cols[c].name.size(), cols[c].unit.empty() ? 0 : cols[c].unit.size() + 2);
+    width[c] = std::max(TextWidth(cols[c].name), cols[c].unit.empty() ? 0 : TextWidth(cols[c].unit) + 2);
     bool any = false;
     for (std::size_t r = 0; r < t.size(); ++r) {
       const Value& v = t.rows()[r][c];
       cells[r][c] = EyeText(v);
-      width[c] = std::max(width[c], cells[r][c].size());
+      width[c] = std::max(width[c], TextWidth(cells[r][c]));
       if (!std::holds_alternative<std::monostate>(v)) {
         any = true;
         if (!IsNumber(v)) numeric[c] = false;
@@ -145,7 +150,7 @@ std::string RenderText(const Table& t, const Meta& meta) {
   }
   auto cell = [&](std::string_view s, std::size_t c) {
     std::string out;
-    const std::size_t pad = width[c] > s.size() ? width[c] - s.size() : 0;
+    const std::size_t pad = width[c] > TextWidth(s) ? width[c] - TextWidth(s) : 0;
     if (numeric[c]) out.append(pad, ' ');
     out += s;
     if (!numeric[c] && c + 1 < n) out.append(pad, ' ');

@@ -47,6 +47,9 @@ physics::Material ParseMaterial(std::string_view text);
 
 // A layer from text: as ParseMaterial plus exactly one thickness token.
 physics::Layer ParseLayer(std::string_view text);
+// The options of a material or layer text as the two above read them, for a front end that
+// says where a number came from (a density typed or from the gas law, or the table's).
+MaterialOptions TextOptions(std::string_view text);
 // The areal thickness (mg/cm^2) of `thickness` in `material`: linear thicknesses need its
 // density, atoms/cm^2 (every atom counted) the mean mass of its atoms.
 double ArealThickness(const Thickness& thickness, const physics::Material& material);

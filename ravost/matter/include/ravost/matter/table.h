@@ -60,6 +60,10 @@ std::vector<const TableMaterial*> SearchMaterials(std::string_view part);
 // close.
 std::vector<std::string_view> SuggestMaterials(std::string_view text, std::size_t count = 3);
 
+// The same as the end of a message: "did you mean "mylar"?", "did you mean "a" or "b"?";
+// empty when nothing is close.
+std::string DidYouMean(std::string_view text);
+
 // For listings: the formula, or the composition by mass ("H 10.1%, C 77.6%, ...").
 std::string CompositionText(const TableMaterial& material);
 // "solid", "liquid", "gas".

@@ -83,7 +83,7 @@ struct MaterialInfo {
   std::string phase{};                    // "solid", "liquid", "gas"
   std::vector<ElementInfo> elements{};
   std::optional<double> density{};        // g/cm^3, when known
-  bool densityGiven = false;            // typed by the user (or the gas law from a typed pressure)
+  bool densityGiven = false;            // typed by the user (or the gas law from a typed pressure or temperature)
   double meanExcitation = 0;            // eV, the value the model uses
   bool meanExcitationGiven = false;     // typed by the user instead of the model's own
 };
