@@ -41,17 +41,21 @@ void BM_SuggestMaterials(benchmark::State& state) {
 }
 BENCHMARK(BM_SuggestMaterials);
 
-}  // namespace
-
-
-namespace {
 void BM_MakeMaterial(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MakeMaterial("mylar"));
 }
 BENCHMARK(BM_MakeMaterial);
+
 void BM_KindOf(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(KindOf("300um"));
 }
 BENCHMARK(BM_KindOf);
+
+void BM_SearchMaterials(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(SearchMaterials("iodide"));
 }
+BENCHMARK(BM_SearchMaterials);
+
+}  // namespace
+
 BENCHMARK_MAIN();
