@@ -122,14 +122,14 @@ TEST(Formula, ErrorsNameTheTokenAndItsPosition) {
   }
 }
 
-// Brackets nested without end (found by fuzzing: the stack overflowed) are refused; the
-// deepest nesting allowed still reads.
 // Counts that are finite each but whose molar mass overflows (found by fuzzing).
 TEST(Formula, MolarMassMustBeFinite) {
   const std::string huge = "C" + std::string(308, '9');  // about 1e308 atoms of 12 u
   EXPECT_EQ(Message(huge.c_str()).substr(0, 47), "counts out of range (the molar mass overflows) ");
 }
 
+// Brackets nested without end (found by fuzzing: the stack overflowed) are refused; the
+// deepest nesting allowed still reads.
 TEST(Formula, NestingIsBounded) {
   const std::string deep = std::string(100000, '(') + "H" + std::string(100000, ')');
   EXPECT_EQ(Message(deep.c_str()).substr(0, 45), "brackets nested deeper than 32 at position 33");

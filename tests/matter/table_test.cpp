@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "ravost/matter/formula.h"
+#include "text.h"
 
 namespace ravost::matter {
 namespace {
@@ -112,6 +114,27 @@ TEST(Table, EveryEntryIsConsistent) {
     ASSERT_EQ(f.size(), m.components.size());
     for (const physics::Component& c : m.components)
       EXPECT_NEAR(share(c.z, byMass), c.amount / total, 1e-9) << "Z " << c.z;
+  }
+}
+
+// The suggestions stop working out an edit distance once it exceeds what they allow;
+// below that bound the distance is exact, above it says so.
+TEST(Table, EditDistanceUpToABound) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  } cases[] = {
+      {"mylar", "mylar", 0},        {"mylr", "mylar", 1},   {"mlyar", "mylar", 1},  // a transposition
+      {"kitten", "sitting", 3},     {"", "abc", 3},         {"abc", "", 3},
+      {"polyethelene", "polyethylene", 1}, {"ca", "abc", 3},  // no edit twice: optimal alignment
+      {"isobutane", "butane", 3},   {"xqzwv", "water", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(detail::EditDistance(c.a, c.b), c.distance);
+    for (std::size_t most = 0; most <= 6; ++most)
+      EXPECT_EQ(detail::EditDistance(c.a, c.b, most), std::min(c.distance, most + 1)) << most;
   }
 }
 
