@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the programs and the tests need.
-# As root it runs apt-get itself; otherwise it prints the exact command to run.
+# Installs the Debian 12 packages the build, the programs and the tests need; with --web
+# also those of the web pages. As root it runs apt-get itself; otherwise it prints the
+# exact command to run.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,6 +15,12 @@ PACKAGES=(
   python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-matplotlib
   clang libclang-rt-14-dev
 )
+# The web pages (scripts/web.sh, `scripts/setup.sh --web`): emscripten for the WebAssembly
+# build, Chromium for the browser tests (driven by playwright-core from npm, web/).
+WEB_PACKAGES=(emscripten chromium)
+if [ "${1:-}" = "--web" ]; then
+  PACKAGES+=("${WEB_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -17,6 +17,7 @@
 #include "kintab/core/reaction.h"
 #include "kintab/experiment.h"
 #include "kintab/output.h"
+#include "common/charconv.h"
 #include "common/output_file.h"
 #include "kintab/quantities.h"
 #include "ravost/data/elements.h"
@@ -517,7 +518,7 @@ std::vector<double> ParseAngles(const std::string& text) {
     while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
     while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
     double v = 0;
-    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+    const auto [end, ec] = nt::ParseDouble(part.data(), part.data() + part.size(), v);
     if (part.empty() || ec != std::errc() || end != part.data() + part.size() || !std::isfinite(v))
       throw std::invalid_argument("\"" + std::string(part) + "\" is not a number of degrees");
     return v;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/charconv.h"
 #include "ravost/matter/units.h"
 #include "ravost/physics/error.h"
 
@@ -24,7 +25,7 @@ bool PlainNumber(std::string_view text, double& value, std::string_view allowedU
   text = Trim(text);
   if (!allowedUnit.empty() && text.ends_with(allowedUnit)) text = Trim(text.substr(0, text.size() - allowedUnit.size()));
   const char* begin = text.data() + (!text.empty() && text.front() == '+');
-  const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
+  const auto [end, ec] = nt::ParseDouble(begin, text.data() + text.size(), value);
   return ec == std::errc() && end != begin && end == text.data() + text.size() && std::isfinite(value);
 }
 

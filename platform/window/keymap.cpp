@@ -44,42 +44,6 @@ std::optional<std::uint8_t> ExtendedScan(SDL_Keycode sym) {
   return std::nullopt;
 }
 
-// One Unicode character of `text` from `pos`, advancing `pos`; U+FFFD for a broken
-// sequence (which then matches nothing).
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  int extra = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (pos >= text.size()) return 0xFFFD;
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if ((c & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (c & 0x3F);
-    ++pos;
-  }
-  return cp;
-}
-
-std::optional<std::uint8_t> ToCp437(char32_t cp) {
-  // Greek small mu and beta are typed for the micro sign and sharp s the set shows.
-  if (cp == 0x03BC) cp = 0x00B5;
-  if (cp == 0x03B2) cp = 0x00DF;
-  return UnicodeToCp437(cp);
-}
-
 }  // namespace
 
 bool IsAltCommand(Uint16 mod) {
@@ -121,7 +85,7 @@ std::vector<Key> MapText(std::string_view utf8) {
   std::vector<Key> keys;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    if (const auto c = ToCp437(NextCodePoint(utf8, pos))) keys.push_back(Key::Char(*c));
+    if (const auto c = TypedToCp437(NextCodePoint(utf8, pos))) keys.push_back(Key::Char(*c));
   }
   return keys;
 }

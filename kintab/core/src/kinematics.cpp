@@ -7,6 +7,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "common/charconv.h"
+
 namespace kintab {
 
 RatioKinematics ComputeRatioKinematics(double E1, double M1, double M2, int PrQ, double Z,
@@ -107,7 +109,7 @@ bool SweepAngles(const RatioKinematics& k, double E1, double step, int SGN,
 
 std::string ShortText(double value) {
   char buf[64];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
+  const auto result = nt::FormatShortest(buf, buf + sizeof buf, value);
   return std::string(buf, result.ptr);
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -72,6 +74,43 @@ inline void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
+}
+
+// One Unicode character of UTF-8 `text` from `pos`, advancing `pos`; U+FFFD for a broken
+// sequence (which then matches nothing).
+inline char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos++]);
+  int extra = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) return lead;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  for (int i = 0; i < extra; ++i) {
+    if (pos >= text.size()) return 0xFFFD;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if ((c & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (c & 0x3F);
+    ++pos;
+  }
+  return cp;
+}
+
+// The code page 437 byte of a character typed on a keyboard: as UnicodeToCp437, with the
+// Greek small mu and beta that keyboards type for the micro sign and sharp s the set shows.
+inline std::optional<std::uint8_t> TypedToCp437(char32_t cp) {
+  if (cp == 0x03BC) cp = 0x00B5;
+  if (cp == 0x03B2) cp = 0x00DF;
+  return UnicodeToCp437(cp);
 }
 
 }  // namespace pc

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/charconv.h"
+
 namespace ravost::matter::detail {
 
 std::string Lower(std::string_view s) {
@@ -103,7 +105,7 @@ std::size_t NumberLength(std::string_view s) {
 
 bool ToNumber(std::string_view s, double& value) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  const auto [end, ec] = nt::ParseDouble(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size() && std::isfinite(value);
 }
 

@@ -3,9 +3,9 @@
 // stored fields. Floats are compared bit by bit, so a NaN always counts as changed.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "ravost/calc_state.h"
@@ -14,7 +14,11 @@ namespace ravost::detail {
 
 namespace fit = physics::detail;
 
-inline std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+inline std::uint32_t Bits(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);  // std::bit_cast, which not every library we build with has
+  return bits;
+}
 
 inline bool IonConstantsMatch(const CalcState& state) {
   const IonConstants& c = state.ionConstants;
