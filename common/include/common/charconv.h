@@ -69,7 +69,8 @@ inline std::from_chars_result ParseDoubleByHand(const char* first, const char* l
   const std::string text(first, p);
   errno = 0;
   const double v = std::strtod(text.c_str(), nullptr);
-  if (errno == ERANGE) return {p, std::errc::result_out_of_range};
+  // Out of range is an overflow or an underflow to zero; a subnormal result is a result.
+  if (errno == ERANGE && (std::isinf(v) || v == 0)) return {p, std::errc::result_out_of_range};
   value = v;
   return {p, std::errc()};
 }
