@@ -1,5 +1,6 @@
 // One case of `ravost batch` as the runner hands it to a thread: a JSON line parsed, the
-// three-layer stack traversed, the result line written.
+// three-layer stack traversed, the result line written. Argument 1: with the spread
+// columns (the default of a stack case); 0: "spread":false, the mean values alone.
 //   cmake --build <build> --target batch_bench && <build>/bench/batch_bench
 #include <benchmark/benchmark.h>
 
@@ -11,10 +12,11 @@
 namespace {
 
 void BM_BatchStackCase(benchmark::State& state) {
+  const std::string spread = state.range(0) ? "" : ",\"spread\":false";
   std::vector<std::string> lines;
   for (int i = 0; i < 1000; ++i)
     lines.push_back("{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"" + std::to_string(60.0 + 0.19 * i) +
-                    "MeV\",\"layers\":[\"mylar 2um\",\"isobutane 50mbar 6cm\",\"Si 300um\"]}");
+                    "MeV\",\"layers\":[\"mylar 2um\",\"isobutane 50mbar 6cm\",\"Si 300um\"]" + spread + "}");
   const ravost::batch::Handler handler = ravost::cli::MakeCaseHandler();
   std::string out;
   std::size_t i = 0;
@@ -26,7 +28,7 @@ void BM_BatchStackCase(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BatchStackCase);
+BENCHMARK(BM_BatchStackCase)->Arg(1)->Arg(0);
 
 }  // namespace
 

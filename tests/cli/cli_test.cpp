@@ -215,30 +215,52 @@ TEST_F(Cli, ProvenanceSaysWhereTheDensityCameFrom) {
   EXPECT_TRUE(json::parse(out_)["meta"]["materials"][0]["density_given"].get<bool>());
 }
 
+// The mean values of `ravost stack` are the traverse's, with the spread columns and
+// without them (--no-spread, "spread":false in a batch).
 TEST_F(Cli, StackAgreesWithTheTraverse) {
   const std::vector<std::string> texts{"mylar 2um", "isobutane 50mbar 6cm", "Si 300um"};
   std::vector<ph::Layer> layers;
   for (const auto& t : texts) layers.push_back(ravost::matter::ParseLayer(t));
   const ph::Ion ion = ph::Ion::Parse("12C");
-  ASSERT_EQ(Ravost({"stack", "12C", "10MeV/u", "300MeV", "--layer", texts[0], "--layer", texts[1], "--layer",
-                    texts[2], "-f", "jsonl"}),
-            0)
-      << err_;
-  const auto lines = OutLines();
-  std::size_t row = 1;  // after the meta line
-  for (double e0 : {120.0, 300.0}) {
+  auto check = [&](const json& r, double e0, std::size_t i, bool spread) {
     const ph::Traversal t = ph::Traverse(ion, layers, e0);
-    for (std::size_t i = 0; i < t.layers.size(); ++i, ++row) {
-      ASSERT_LT(row, lines.size());
-      const json r = json::parse(lines[row]);
-      EXPECT_EQ(r["E0"].get<double>(), e0);
-      EXPECT_EQ(r["layer"].get<int>(), static_cast<int>(i + 1));
-      EXPECT_EQ(r["entry"].get<double>(), t.layers[i].entryEnergy);
-      EXPECT_EQ(r["exit"].get<double>(), t.layers[i].exitEnergy);
-      EXPECT_EQ(r["stopped"].get<bool>(), t.layers[i].stopped);
-    }
+    ASSERT_LT(i, t.layers.size());
+    EXPECT_EQ(r["E0"].get<double>(), e0);
+    EXPECT_EQ(r["layer"].get<int>(), static_cast<int>(i + 1));
+    EXPECT_EQ(r["entry"].get<double>(), t.layers[i].entryEnergy);
+    EXPECT_EQ(r["exit"].get<double>(), t.layers[i].exitEnergy);
+    EXPECT_EQ(r["stopped"].get<bool>(), t.layers[i].stopped);
+    EXPECT_EQ(r.contains("sigma_E"), spread);
+    EXPECT_EQ(r.size(), spread ? 18u : 9u);
+  };
+  for (bool spread : {true, false}) {
+    SCOPED_TRACE(spread ? "with the spread" : "--no-spread");
+    std::vector<std::string> args{"stack", "12C", "10MeV/u", "300MeV", "-f", "jsonl"};
+    for (const auto& t : texts) args.insert(args.end(), {"--layer", t});
+    if (!spread) args.push_back("--no-spread");
+    ASSERT_EQ(Ravost(args), 0) << err_;
+    const auto lines = OutLines();
+    EXPECT_EQ(json::parse(lines.at(0))["meta"].contains("spread"), spread);
+    std::size_t row = 1;  // after the meta line
+    for (double e0 : {120.0, 300.0})
+      for (std::size_t i = 0; i < layers.size(); ++i, ++row) check(json::parse(lines.at(row)), e0, i, spread);
+    EXPECT_EQ(row, lines.size());
+
+    const std::string input = "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"300MeV\",\"layers\":"
+                              "[\"mylar 2um\",\"isobutane 50mbar 6cm\",\"Si 300um\"]" +
+                              std::string(spread ? "" : ",\"spread\":false") + "}\n";
+    ASSERT_EQ(Ravost({"batch", "--no-progress"}, input), 0) << err_;
+    const json b = json::parse(OutLines().at(0));
+    ASSERT_EQ(b["rows"].size(), layers.size());
+    for (std::size_t i = 0; i < layers.size(); ++i) check(b["rows"][i], 300.0, i, spread);
   }
-  EXPECT_EQ(row, lines.size());
+  // Without the spread there is nothing for the spread's options to act on.
+  EXPECT_EQ(Ravost({"stack", "12C", "300MeV", "--layer", "Si 300um", "--no-spread", "--charge", "5"}), 2);
+  EXPECT_NE(err_.find("--no-spread"), std::string::npos) << err_;
+  EXPECT_EQ(Ravost({"batch", "--no-progress"}, "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"300MeV\","
+                                               "\"layers\":[\"Si 300um\"],\"spread\":false,\"charge\":5}\n"),
+            1);
+  EXPECT_NE(out_.find("\"ok\":false,\"error\":\"\\\"spread\\\": false leaves out"), std::string::npos) << out_;
 }
 
 // The spread columns of `ravost stack` in CSV: names and units in the header, the

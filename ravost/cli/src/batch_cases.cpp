@@ -100,7 +100,10 @@ struct Case {
   std::string_view model;
   std::int64_t in = 1;
   bool total = false;
-  // The spread of a stack: charge state, straggling theory, the incident beam's spreads.
+  // The spread of a stack (false: the mean values alone): charge state, straggling
+  // theory, the incident beam's spreads.
+  bool spread = true;
+  bool spreadAsked = false;  // any of the spread's own fields given
   std::optional<std::int64_t> charge;
   std::string_view straggling;
   std::optional<matter::Energy> sigmaEnergy;
@@ -196,12 +199,18 @@ class CaseHandler {
       std::int64_t q = 0;
       if (v.get_int64().get(q) != simdjson::SUCCESS) throw CaseError("\"charge\" is not a whole number");
       c.charge = q;
+      c.spreadAsked = true;
     } else if (key == "straggling") {
       c.straggling = Text(v, key);
+      c.spreadAsked = true;
     } else if (key == "sigma_e") {
       c.sigmaEnergy = EnergyValue(v, key);
+      c.spreadAsked = true;
     } else if (key == "sigma_theta") {
       c.sigmaThetaMrad = NumberValue(v, key);
+      c.spreadAsked = true;
+    } else if (key == "spread") {
+      if (v.get_bool().get(c.spread) != simdjson::SUCCESS) throw CaseError("\"spread\" is not true or false");
     } else if (key == "total") {
       if (v.get_bool().get(c.total) != simdjson::SUCCESS) throw CaseError("\"total\" is not true or false");
     } else if (key == "id") {
@@ -298,8 +307,15 @@ class CaseHandler {
         }
         if (c.sigmaEnergy) spread.sigmaEnergy = Total(*c.sigmaEnergy, ion);
         spread.sigmaAngle = 1e-3 * c.sigmaThetaMrad;
-        t = SpreadStackTable(StackOf(c, ion, conditions, spread.options), energies, spread.sigmaEnergy,
-                             spread.sigmaAngle);
+        if (!c.spread) {
+          if (c.spreadAsked)
+            throw CaseError("\"spread\": false leaves out the spread that \"charge\", \"straggling\", "
+                            "\"sigma_e\" or \"sigma_theta\" ask for");
+          t = StackTable(StackOf(c, ion, conditions, spread.options).stack(), energies);
+        } else {
+          t = SpreadStackTable(StackOf(c, ion, conditions, spread.options), energies, spread.sigmaEnergy,
+                               spread.sigmaAngle);
+        }
       } else if (cmd == "punch") {
         t = PunchTable(ion, LayersOf(c), conditions);
       } else if (c.residual) {
@@ -356,7 +372,8 @@ std::string BatchHelp() {
          "  {\"command\":\"materials\",\"text\":\"butane\"}\n"
          "Energies are texts with units, or numbers of MeV (total). Optional: \"omega\" (eV), \"model\",\n"
          "\"total\" (grid in MeV), \"id\" (any JSON value, echoed back); for \"stack\" the spread's \"charge\",\n"
-         "\"straggling\" (ls or bohr), \"sigma_e\" (energy) and \"sigma_theta\" (mrad) of the incident beam.\n"
+         "\"straggling\" (ls or bohr), \"sigma_e\" (energy) and \"sigma_theta\" (mrad) of the incident beam,\n"
+         "or \"spread\":false for the mean values alone.\n"
          "Each input line gives one output line, in input order:\n"
          "  {\"line\":1,\"ok\":true,\"rows\":[{...},...]}  the command's rows, with its column names\n"
          "  {\"line\":2,\"ok\":false,\"error\":\"...\"}     a case that cannot be computed, and why\n"

@@ -143,7 +143,7 @@ Table StackTable(const physics::Ion& ion, const std::vector<GivenLayer>& layers,
 }
 
 Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies) {
-  static const auto kColumns = std::make_shared<const Table::Columns>(std::vector<Column>{
+  static const Table::Columns kColumns(std::vector<Column>{
       {"E0", "MeV"}, {"layer", ""}, {"material", ""}, {"thickness", "mg/cm2"}, {"entry", "MeV"},
       {"loss", "MeV"}, {"exit", "MeV"}, {"stopped", ""}, {"stop_depth", "mg/cm2"}});
   Table t(kColumns);

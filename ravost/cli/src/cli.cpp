@@ -245,13 +245,20 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
   stack->add_option("--sigma-e", sigmaEnergyText, "The incident beam's own energy spread, 1 sigma, with its unit")
       ->type_name("ENERGY");
-  stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
-      ->type_name("MRAD");
+  CLI::Option* sigmaThetaOpt =
+      stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
+          ->type_name("MRAD");
+  bool noSpread = false;
+  stack->add_flag("--no-spread", noSpread, "The stopping model's mean values alone, without the spread columns")
+      ->excludes("--charge")
+      ->excludes("--straggling")
+      ->excludes("--sigma-e")
+      ->excludes(sigmaThetaOpt);
   AddCommon(stack, common);
   stack->footer(
       "Behind each layer also the spread and the beam, an addition to the stopping model (docs/straggling.md):\n"
       "sigma_E [MeV], sigma_stop [mg/cm2] (stop depth), sigma_theta [mrad], tof and tof_sum [ns] (need a\n"
-      "density), beta, gamma, p [MeV/c], Brho [T m].\n"
+      "density), beta, gamma, p [MeV/c], Brho [T m]; --no-spread leaves them out.\n"
       "Example:\n  ravost stack 12C 50MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si 300um\"");
 
   CLI::App* thickness = app.add_subcommand("thickness", "The degrader thickness for a wanted residual energy");
@@ -400,22 +407,26 @@ int Run(int argc, char** argv) {
       std::vector<double> energies;
       for (const std::string& t : energyTexts)
         energies.push_back(matter::TotalEnergy(ParseEnergyArgument(t, "energy"), ion.a()));
-      SpreadRequest spread;
-      try {
-        spread.options.theory = physics::ParseStragglingTheory(stragglingText);
-      } catch (const Error& e) {
-        throw Usage(std::string("--straggling: ") + e.what());
+      if (noSpread) {
+        o.table = StackTable(ion, layers, energies, conditions);
+      } else {
+        SpreadRequest spread;
+        try {
+          spread.options.theory = physics::ParseStragglingTheory(stragglingText);
+        } catch (const Error& e) {
+          throw Usage(std::string("--straggling: ") + e.what());
+        }
+        spread.options.charge = charge;
+        if (!sigmaEnergyText.empty())
+          spread.sigmaEnergy = matter::TotalEnergy(ParseEnergyArgument(sigmaEnergyText, "--sigma-e"), ion.a());
+        if (!(sigmaThetaMrad >= 0)) throw Usage("--sigma-theta: the angular spread is not a number >= 0 mrad");
+        spread.sigmaAngle = 1e-3 * sigmaThetaMrad;
+        std::vector<physics::Layer> plain;
+        for (const GivenLayer& l : layers) plain.push_back(l.layer);
+        const physics::BeamStack beam(ion, plain, conditions, spread.options);
+        o.table = SpreadStackTable(beam, energies, spread.sigmaEnergy, spread.sigmaAngle);
+        DescribeSpread(o.meta, ion, spread, energies);
       }
-      spread.options.charge = charge;
-      if (!sigmaEnergyText.empty())
-        spread.sigmaEnergy = matter::TotalEnergy(ParseEnergyArgument(sigmaEnergyText, "--sigma-e"), ion.a());
-      if (!(sigmaThetaMrad >= 0)) throw Usage("--sigma-theta: the angular spread is not a number >= 0 mrad");
-      spread.sigmaAngle = 1e-3 * sigmaThetaMrad;
-      std::vector<physics::Layer> plain;
-      for (const GivenLayer& l : layers) plain.push_back(l.layer);
-      const physics::BeamStack beam(ion, plain, conditions, spread.options);
-      o.table = SpreadStackTable(beam, energies, spread.sigmaEnergy, spread.sigmaAngle);
-      DescribeSpread(o.meta, ion, spread, energies);
     } else if (incident->parsed()) {
       if (!residualOpt->count() && !lossOpt->count()) throw Usage("give --residual ENERGY or --loss ENERGY");
       if (residualOpt->count()) {

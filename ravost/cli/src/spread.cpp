@@ -1,10 +1,10 @@
 // The spread columns of the stack table.
 #include "ravost/cli/spread.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "ravost/cli/calc.h"
 
 namespace ravost::cli {
 
@@ -19,30 +19,29 @@ Value Optional(const std::optional<double>& v) { return v ? Value(*v) : Value();
 
 Table SpreadStackTable(const physics::BeamStack& stack, const std::vector<double>& energies,
                        double sigmaEnergy, double sigmaAngle) {
-  Table t = StackTable(stack.stack(), energies);
-  for (output::Column c : {output::Column{"sigma_E", "MeV"}, output::Column{"sigma_stop", "mg/cm2"},
-                           output::Column{"sigma_theta", "mrad"}, output::Column{"tof", "ns"},
-                           output::Column{"tof_sum", "ns"}, output::Column{"beta", ""},
-                           output::Column{"gamma", ""}, output::Column{"p", "MeV/c"},
-                           output::Column{"Brho", "T m"}})
-    t.AddColumn(std::move(c));
-  std::size_t row = 0;
+  // The stack table's columns (calc.h) and the spread's, made once: a batch makes one
+  // table a case.
+  static const Table::Columns kColumns(std::vector<output::Column>{
+      {"E0", "MeV"}, {"layer", ""}, {"material", ""}, {"thickness", "mg/cm2"}, {"entry", "MeV"},
+      {"loss", "MeV"}, {"exit", "MeV"}, {"stopped", ""}, {"stop_depth", "mg/cm2"},
+      {"sigma_E", "MeV"}, {"sigma_stop", "mg/cm2"}, {"sigma_theta", "mrad"}, {"tof", "ns"},
+      {"tof_sum", "ns"}, {"beta", ""}, {"gamma", ""}, {"p", "MeV/c"}, {"Brho", "T m"}});
+  const physics::PreparedStack& mean = stack.stack();
+  Table t(kColumns);
+  t.Reserve(energies.size() * mean.size());
   for (double e0 : energies) {
+    // One traverse gives the mean values and the spread around them.
     const physics::BeamTraversal b = stack.Traverse(e0, sigmaEnergy, sigmaAngle);
     std::optional<double> sum = 0.0;
-    for (std::size_t i = 0; i < b.layers.size(); ++i, ++row) {
+    for (std::size_t i = 0; i < b.layers.size(); ++i) {
+      const physics::LayerPassage& p = b.mean.layers[i];
       const physics::LayerSpread& s = b.layers[i];
-      const bool stopped = b.mean.layers[i].stopped;
       sum = sum && s.time ? std::optional<double>(*sum + *s.time) : std::nullopt;
-      t.At(row, "sigma_E") = stopped ? Value() : Value(s.sigmaEnergy);
-      t.At(row, "sigma_stop") = stopped ? Value(s.sigmaStopDepth) : Value();
-      t.At(row, "sigma_theta") = stopped ? Value() : Value(1e3 * s.sigmaAngle);
-      t.At(row, "tof") = Optional(s.time);
-      t.At(row, "tof_sum") = Optional(sum);
-      t.At(row, "beta") = s.exit.beta;
-      t.At(row, "gamma") = s.exit.gamma;
-      t.At(row, "p") = s.exit.momentum;
-      t.At(row, "Brho") = s.exit.rigidity;
+      t.Add({e0, static_cast<std::int64_t>(i + 1), mean.calculator(i).material().name(), mean.thickness(i),
+             p.entryEnergy, p.loss, p.exitEnergy, p.stopped, p.stopped ? Value(p.stopDepth) : Value(),
+             p.stopped ? Value() : Value(s.sigmaEnergy), p.stopped ? Value(s.sigmaStopDepth) : Value(),
+             p.stopped ? Value() : Value(1e3 * s.sigmaAngle), Optional(s.time), Optional(sum), s.exit.beta,
+             s.exit.gamma, s.exit.momentum, s.exit.rigidity});
     }
   }
   return t;

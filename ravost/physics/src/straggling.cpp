@@ -143,6 +143,10 @@ Integrals Slowing(const LayerModel& m, double lo, double hi, bool angles) {
   Integrals out;
   if (!(hi > lo)) return out;
   const double top = std::max(lo, m.floorEnergy);
+  const double bottom = std::max(lo, m.minEnergy);
+  // Where the angles run over the same interval (an ion that gets through, above the
+  // floor), one pass gives all four integrals from the same stopping powers.
+  const bool together = angles && lo > 0 && bottom == top;
   if (hi > top) {
     Quadrature(top, hi, [&](double e, double de) {
       const Motion mo = MotionOf(m.mass, e);
@@ -150,6 +154,10 @@ Integrals Slowing(const LayerModel& m, double lo, double hi, bool angles) {
       const double path = de / s;
       out.variance += path * Rate(m.z, m.zOverA, m.mass, mo, m.Factor(mo)) / (s * s);
       out.time += path / (std::sqrt(mo.beta2) * kSpeedOfLightCmPerNs);
+      if (together) {
+        out.scatter += path / (mo.pBeta * mo.pBeta);
+        out.scatterLog += path / mo.beta2;
+      }
     });
   }
   if (lo < m.floorEnergy) {
@@ -162,8 +170,7 @@ Integrals Slowing(const LayerModel& m, double lo, double hi, bool angles) {
     out.time += 2 * slope * e1 * (1 - std::sqrt(lo / e1)) /
                 (std::sqrt(mo.beta2) * kSpeedOfLightCmPerNs);
   }
-  if (angles && lo > 0) {
-    const double bottom = std::max(lo, m.minEnergy);
+  if (angles && lo > 0 && !together) {
     if (hi > bottom) {
       Quadrature(bottom, hi, [&](double e, double de) {
         const Motion mo = MotionOf(m.mass, e);

@@ -47,6 +47,10 @@ class Table {
   // Columns shared by many tables of the same shape (the batch runner makes one table a
   // case); a column added later is this table's own.
   explicit Table(std::shared_ptr<const Columns> columns) : columns_(std::move(columns)) {}
+  // Columns that outlive every table (a function's static), shared without a count: the
+  // batch's threads make tables of them side by side, and a shared count would be one
+  // memory location that all of them write.
+  explicit Table(const Columns& columns) : columns_(std::shared_ptr<const Columns>(std::shared_ptr<void>(), &columns)) {}
 
   const std::vector<Column>& columns() const { return columns_->list; }
   const std::vector<std::string>& jsonKeys() const { return columns_->jsonKeys; }
