@@ -215,6 +215,31 @@ TEST_F(Cli, ProvenanceSaysWhereTheDensityCameFrom) {
   EXPECT_TRUE(json::parse(out_)["meta"]["materials"][0]["density_given"].get<bool>());
 }
 
+// Energy grids: a count spaced evenly in ln E, or a real step; the ends as typed and round
+// values where the grid has them.
+TEST_F(Cli, EnergyGrids) {
+  struct Case {
+    std::string grid;
+    std::size_t count;
+    std::vector<std::pair<std::size_t, double>> at;  // index, exact E/A
+  };
+  const Case cases[] = {
+      {"1:100:log3", 3, {{0, 1}, {1, 10}, {2, 100}}},
+      {"0.1:1000:log41", 41, {{0, 0.1}, {10, 1}, {20, 10}, {30, 100}, {40, 1000}}},
+      {"0.25:20:0.25", 80, {{0, 0.25}, {3, 1}, {79, 20}}},
+      {"0.1:0.3:0.1", 3, {{0, 0.1}, {2, 0.3}}},
+      {"5:5:log1", 1, {{0, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    ASSERT_EQ(Ravost({"range", "p", "Si", "--energies", c.grid, "-f", "json"}), 0) << err_;
+    const json rows = json::parse(out_)["rows"];
+    ASSERT_EQ(rows.size(), c.count);
+    for (const auto& [i, e] : c.at) EXPECT_EQ(rows.at(i)["E/A"].get<double>(), e) << i;
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i]["E/A"].get<double>(), rows[i - 1]["E/A"].get<double>());
+  }
+}
+
 // The mean values of `ravost stack` are the traverse's, with the spread columns and
 // without them (--no-spread, "spread":false in a batch).
 TEST_F(Cli, StackAgreesWithTheTraverse) {

@@ -247,9 +247,13 @@ std::vector<double> ParseGrid(std::string_view text) {
                   std::to_string(kMaxGridEnergies));
     if (from <= 0) throw Error("a logarithmic energy grid (\"" + grid + "\") must start above 0");
     const auto n = static_cast<std::size_t>(count);
-    const double lo = std::log(from), hi = std::log(to);
+    // As a power of the ratio, so that round decades come out round (1:100:log3 gives 10,
+    // not 10.000000000000002).
+    const double ratio = to / from;
     for (std::size_t i = 0; i < n; ++i)
-      energies.push_back(i == 0 ? from : i + 1 == n ? to : std::exp(lo + (hi - lo) * i / (n - 1)));
+      energies.push_back(i == 0       ? from
+                         : i + 1 == n ? to
+                                      : from * std::pow(ratio, static_cast<double>(i) / static_cast<double>(n - 1)));
     return energies;
   }
   const double step = ParseNumber(parts[2], text);

@@ -245,15 +245,10 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
   stack->add_option("--sigma-e", sigmaEnergyText, "The incident beam's own energy spread, 1 sigma, with its unit")
       ->type_name("ENERGY");
-  CLI::Option* sigmaThetaOpt =
-      stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
-          ->type_name("MRAD");
+  stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
+      ->type_name("MRAD");
   bool noSpread = false;
-  stack->add_flag("--no-spread", noSpread, "The stopping model's mean values alone, without the spread columns")
-      ->excludes("--charge")
-      ->excludes("--straggling")
-      ->excludes("--sigma-e")
-      ->excludes(sigmaThetaOpt);
+  stack->add_flag("--no-spread", noSpread, "The stopping model's mean values alone, without the spread columns");
   AddCommon(stack, common);
   stack->footer(
       "Behind each layer also the spread and the beam, an addition to the stopping model (docs/straggling.md):\n"
@@ -408,6 +403,8 @@ int Run(int argc, char** argv) {
       for (const std::string& t : energyTexts)
         energies.push_back(matter::TotalEnergy(ParseEnergyArgument(t, "energy"), ion.a()));
       if (noSpread) {
+        for (const char* name : {"--charge", "--straggling", "--sigma-e", "--sigma-theta"})
+          if (stack->count(name) > 0) throw Usage(std::string("--no-spread leaves out the spread that ") + name + " is for");
         o.table = StackTable(ion, layers, energies, conditions);
       } else {
         SpreadRequest spread;
