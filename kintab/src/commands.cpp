@@ -305,25 +305,18 @@ int MissingMassCommand(const ReactionArgs& a, const Reaction& r, double beam, Me
   // With a target: the beam slowed down to the reaction depth, and the ejectile's energy
   // at the reaction the one that leaves the measured energy behind the target on its
   // path at that angle.
-  double atReaction = measured, beamAtReaction = beam, path = 0;
+  SetupMissingMass found;
+  double beamAtReaction = beam;
   if (g.target) {
-    // The kinematics of the ground state only serves to follow the particles; the
-    // geometry and the beam's loss do not depend on the excitation.
     const Experiment x(r, beam, mechanics, g.setup);
     beamAtReaction = x.beamEnergyAtReaction();
-    KinematicPoint probe;
-    probe.ejectileAngle = angle;
-    probe.ejectileEnergy = measured;
-    path = x.Follow(probe).ejectile.targetPath;
-    if (r.ejectile.z > 0 && path > 0) {
-      const ravost::physics::Ion ion(r.ejectile.z, r.ejectile.a);
-      const ravost::physics::Solution s = ravost::physics::IncidentForResidual(
-          ion, std::vector<ravost::physics::Layer>{{g.target->layer.material, path}}, measured, g.setup.conditions);
-      if (!s) throw Error("no ejectile energy at the reaction leaves " + Num(measured) + " MeV behind the target: " + s.why);
-      atReaction = s.value;
-    }
+    found = x.MissingMass(measured, angle);
+  } else {
+    found.ejectileEnergy = measured;
+    found.residual = MissingMass(r, beam, measured, angle, mechanics);
   }
-  const MissingMassResult mm = MissingMass(r, beamAtReaction, atReaction, angle, mechanics);
+  const double atReaction = found.ejectileEnergy, path = found.targetPath;
+  const MissingMassResult& mm = found.residual;
   out::Table table{{"theta3", "deg"}, {"E3_measured", "MeV"}, {"E3", "MeV"}, {"Ex4", "MeV"}, {"m4", "MeV"}};
   table.Add({angle, measured, atReaction, mm.residualExcitation, mm.residualMass});
   if (mm.residualExcitation < 0)

@@ -85,6 +85,38 @@ TEST(Experiment, EachStepIsTheLibrarysAnswerForTheSamePath) {
   }
 }
 
+TEST(Experiment, MissingMassBehindTheTargetGivesBackTheExcitation) {
+  const kintab::Reaction ground = kintab::ParseReaction("12C(d,p)13C");
+  const kintab::Reaction excited = kintab::ParseReaction("12C(d,p)13C", {.residualExcitation = 3.089});
+  for (double tilt : {0.0, 30.0, -45.0}) {
+    const Experiment measured(excited, 15.0, Mechanics::Relativistic, Telescope(tilt));
+    const Experiment analysis(ground, 15.0, Mechanics::Relativistic, Telescope(tilt));
+    for (double angle : {10.0, 50.0, 150.0}) {
+      SCOPED_TRACE("tilt " + std::to_string(tilt) + " angle " + std::to_string(angle));
+      const ExperimentPoint p = measured.AtAngle(angle).at(0);
+      const kintab::SetupMissingMass m = analysis.MissingMass(p.ejectile.behindTarget, angle);
+      EXPECT_EQ(m.targetPath, p.ejectile.targetPath);
+      EXPECT_NEAR(m.ejectileEnergy, p.ejectile.energy, 1e-6);
+      EXPECT_NEAR(m.residual.residualExcitation, 3.089, 1e-5);
+    }
+  }
+  // Without a target the measured energy is the one at the reaction.
+  const Experiment bare(ground, 15.0, Mechanics::Relativistic, kintab::Setup{});
+  EXPECT_EQ(bare.MissingMass(13.95, 30).residual.residualExcitation,
+            kintab::MissingMass(ground, 15.0, 13.95, 30).residualExcitation);
+  // Along the faces of the foil nothing leaves it; a bad angle gets the kinematics' word.
+  const Experiment foil(ground, 15.0, Mechanics::Relativistic, Telescope());
+  for (const auto& [angle, what] : {std::pair{90.0, "runs along the target's faces"},
+                                    std::pair{200.0, "200"}}) {
+    try {
+      foil.MissingMass(10.0, angle);
+      ADD_FAILURE() << what;
+    } catch (const kintab::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(what), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Experiment, DepthGrazingStopsAndRefusals) {
   const kintab::Reaction r = kintab::ParseReaction("12C(d,p)13C");
   kintab::Setup setup = Telescope();

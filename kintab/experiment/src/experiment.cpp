@@ -84,23 +84,22 @@ Experiment::Particle Experiment::Prepare(const Nuclide& nuclide,
   return p;
 }
 
+double Experiment::PathOut(double directionToNormal, bool& upstream) const {
+  const double c = std::cos(directionToNormal * kDegree);
+  upstream = c < 0;
+  const double left = upstream ? depth_ : setup_.target->layer.thickness - depth_;  // along the normal
+  if (left == 0) return 0;
+  if (std::fabs(c) < kGrazing) return HUGE_VAL;  // along the faces: it never gets out
+  return left / std::fabs(c);
+}
+
 Passage Experiment::Out(const Particle& particle, double energy, double directionToNormal) const {
   Passage out;
   out.charged = particle.charged;
   out.energy = energy;
   out.behindTarget = energy;
   if (setup_.target) {
-    const double thickness = setup_.target->layer.thickness;
-    const double c = std::cos(directionToNormal * kDegree);
-    out.upstream = c < 0;
-    const double left = out.upstream ? depth_ : thickness - depth_;  // along the normal
-    if (left == 0) {
-      out.targetPath = 0;
-    } else if (std::fabs(c) < kGrazing) {
-      out.targetPath = HUGE_VAL;  // along the faces: it never gets out
-    } else {
-      out.targetPath = left / std::fabs(c);
-    }
+    out.targetPath = PathOut(directionToNormal, out.upstream);
     if (particle.target) {
       out.behindTarget = std::isfinite(out.targetPath)
                              ? particle.target->EnergyBehind(energy, out.targetPath)
@@ -119,6 +118,32 @@ ExperimentPoint Experiment::Follow(const KinematicPoint& point) const {
   x.ejectile = Out(ejectile_, point.ejectileEnergy, point.ejectileAngle - tilt);
   if (setup_.followRecoil) x.recoil = Out(recoil_, point.recoilEnergy, -point.recoilAngle - tilt);
   return x;
+}
+
+SetupMissingMass Experiment::MissingMass(double measuredEnergy, double ejectileAngle) const {
+  SetupMissingMass m;
+  m.ejectileEnergy = measuredEnergy;
+  // An angle or energy the kinematics refuses goes straight to it, for its message.
+  const bool readable = ejectileAngle >= 0 && ejectileAngle <= 180 && measuredEnergy > 0 &&
+                        std::isfinite(measuredEnergy);
+  if (readable && setup_.target) {
+    bool upstream = false;
+    m.targetPath = PathOut(ejectileAngle - setup_.target->tilt, upstream);
+    if (ejectile_.target && !std::isfinite(m.targetPath))
+      throw Error("at " + Num(ejectileAngle) + " degrees the ejectile runs along the target's faces "
+                  "and never leaves it: nothing is measured behind the target there");
+    if (ejectile_.target && m.targetPath > 0) {
+      try {
+        m.ejectileEnergy = ejectile_.target->EnergyInFront(measuredEnergy, m.targetPath);
+      } catch (const std::invalid_argument& e) {
+        throw Error("no ejectile energy at the reaction leaves " + Num(measuredEnergy) +
+                    " MeV behind the target: " + e.what());
+      }
+    }
+  }
+  m.residual = kintab::MissingMass(kinematics_->reaction(), beamEnergyAtReaction(), m.ejectileEnergy,
+                                   ejectileAngle, kinematics_->mechanics());
+  return m;
 }
 
 std::vector<ExperimentPoint> Experiment::AtAngle(double ejectileAngle) const {

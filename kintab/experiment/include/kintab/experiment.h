@@ -62,6 +62,13 @@ struct ExperimentPoint {
   std::optional<Passage> recoil;  // when the set-up follows it
 };
 
+// The missing mass in the set-up: from the ejectile's energy measured behind the target.
+struct SetupMissingMass {
+  double ejectileEnergy = 0;  // MeV at the reaction, that leaves the measured energy behind the target
+  double targetPath = 0;      // mg/cm^2 of target the ejectile crosses on its way out
+  MissingMassResult residual;
+};
+
 class Experiment {
  public:
   // Throws Error for a bad geometry (tilt, depth outside the target), a beam that stops
@@ -80,6 +87,14 @@ class Experiment {
   std::vector<ExperimentPoint> Sweep(const std::vector<double>& ejectileAngles) const;
   // One kinematic solution followed out.
   ExperimentPoint Follow(const KinematicPoint& point) const;
+  // The missing mass from `measuredEnergy` MeV of the ejectile behind the target at the
+  // laboratory angle `ejectileAngle`: the energy at the reaction that leaves it behind
+  // the rest of the target on the ejectile's path, and the residual's excitation at the
+  // beam's energy at the reaction (MissingMass; the reaction's residual excitation is
+  // not used). Without a target, or for a neutron, the measured energy is the one at the
+  // reaction. Throws Error as MissingMass does, and when the ejectile runs along the
+  // target's faces or no energy at the reaction leaves the measured one.
+  SetupMissingMass MissingMass(double measuredEnergy, double ejectileAngle) const;
 
  private:
   struct Particle {
@@ -89,6 +104,9 @@ class Experiment {
   };
   Particle Prepare(const Nuclide& nuclide, const std::vector<ravost::physics::Layer>& stack) const;
   Passage Out(const Particle& particle, double energy, double directionToNormal) const;
+  // mg/cm^2 of target on the way out at `directionToNormal` degrees to the normal
+  // (HUGE_VAL along the faces); whether that is through the upstream face.
+  double PathOut(double directionToNormal, bool& upstream) const;
 
   Setup setup_;
   double beamEnergy_;
