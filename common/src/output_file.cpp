@@ -102,8 +102,7 @@ bool OutputFile::Fail(const std::string& what, int err) {
   return false;
 }
 
-bool OutputFile::Write(std::string_view bytes) {
-  if (failed_ || done_) return false;
+bool OutputFile::WriteOut(std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -114,8 +113,32 @@ bool OutputFile::Write(std::string_view bytes) {
   return true;
 }
 
+bool OutputFile::Write(std::string_view bytes) {
+  if (failed_ || done_) return false;
+  // A device gets every write as it comes (a printer prints the lines as they are
+  // made); a file is written in pieces of kBufferBytes, since nobody sees it before it
+  // is put in place.
+  if (IsDevice()) return WriteOut(bytes);
+  if (buffer_.size() + bytes.size() <= kBufferBytes) {
+    buffer_.append(bytes);
+    return true;
+  }
+  if (!Flush()) return false;
+  if (bytes.size() >= kBufferBytes) return WriteOut(bytes);
+  buffer_.assign(bytes);
+  return true;
+}
+
+bool OutputFile::Flush() {
+  if (failed_) return false;
+  const bool ok = WriteOut(buffer_);
+  buffer_.clear();
+  return ok;
+}
+
 bool OutputFile::Commit() {
   if (done_) return !failed_;
+  if (!buffer_.empty()) Flush();
   done_ = true;
   if (::close(fd_) != 0 && !failed_) Fail("cannot write", errno);
   fd_ = -1;

@@ -1,6 +1,7 @@
 // The graphics screen: 640 x 480 in 16 colours, with a viewport, fill patterns, line
 // styles, the 8 x 8 text font and saved images.
 #include <cstdlib>
+#include <cstring>
 
 #include "machine_impl.h"
 #include "platform/fonts.h"
@@ -408,7 +409,19 @@ void Machine::PutImage(int x, int y, const Image& image, int mode) {
       case kOrPut: for (int i = 0; i < n; ++i) d[i] = (d[i] | src[i]) & 0x0F; break;
       case kAndPut: for (int i = 0; i < n; ++i) d[i] = d[i] & src[i]; break;
       case kNotPut: for (int i = 0; i < n; ++i) d[i] = ~src[i] & 0x0F; break;
-      default: for (int i = 0; i < n; ++i) d[i] = src[i] & 0x0F; break;
+      default: {
+        // Eight pixels at a time (a screen restored from its saved image is 300 KB).
+        constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0FULL;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+          std::uint64_t w;
+          std::memcpy(&w, src + i, sizeof w);
+          w &= kLowNibbles;
+          std::memcpy(d + i, &w, sizeof w);
+        }
+        for (; i < n; ++i) d[i] = src[i] & 0x0F;
+        break;
+      }
     }
   }
   if (mode == kCopyPut || mode == kNotPut) {

@@ -64,27 +64,32 @@ TEST_F(OutputFiles, ReplaceAtCommitKeepingTheModeAndAbandonKeepsTheOld) {
 }
 
 TEST_F(OutputFiles, AFailedWriteKeepsTheOldFile) {
-  const fs::path p = dir_ / "table.tab";
-  std::ofstream(p) << "old";
-  std::string error;
-  auto out = outfile::OutputFile::Open(p.string(), error);
-  ASSERT_TRUE(out);
-  // A disk that fills up: writes beyond 100 bytes fail with EFBIG.
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 100;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool wrote = out->Write(std::string(1000, 'x'));
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(wrote);
-  EXPECT_FALSE(out->Write("more"));
-  EXPECT_FALSE(out->Commit());
-  EXPECT_NE(out->Error().find("table.tab"), std::string::npos);
-  EXPECT_EQ(Read(p), "old");
-  EXPECT_EQ(Entries(), 1u);
+  // A disk that fills up: writes beyond 100 bytes fail with EFBIG. A short output is
+  // buffered and fails at Commit; one larger than the buffer fails at its write.
+  for (const std::size_t size : {std::size_t{1000}, std::size_t{200000}}) {
+    SCOPED_TRACE(size);
+    const fs::path p = dir_ / "table.tab";
+    std::ofstream(p) << "old";
+    std::string error;
+    auto out = outfile::OutputFile::Open(p.string(), error);
+    ASSERT_TRUE(out);
+    rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = out->Write(std::string(size, 'x'));
+    const bool committed = out->Commit();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(wrote, size < 65536);
+    EXPECT_FALSE(committed);
+    EXPECT_FALSE(out->Write("more"));
+    EXPECT_NE(out->Error().find("table.tab"), std::string::npos);
+    EXPECT_EQ(Read(p), "old");
+    EXPECT_EQ(Entries(), 1u);
+  }
 }
 
 TEST_F(OutputFiles, ALinkIsFollowedAndStays) {

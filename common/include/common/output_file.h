@@ -25,7 +25,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Writes all of `bytes`; false (with the reason in Error()) when a write failed. After
-  // a failure further writes are not attempted and Commit fails.
+  // a failure further writes are not attempted and Commit fails. A device is written at
+  // once; a file through a buffer, so that a failure may show only at a later Write or
+  // at Commit.
   bool Write(std::string_view bytes);
   // Closes the output and, for a regular file, puts it in place of the target. False
   // with the reason in Error() when any write, the close or the rename failed; the
@@ -42,6 +44,10 @@ class OutputFile {
  private:
   OutputFile(int fd, std::string target, std::string temp, std::string shown);
   bool Fail(const std::string& what, int err);
+  bool WriteOut(std::string_view bytes);
+  bool Flush();
+
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
 
   int fd_;
   std::string target_;
@@ -50,6 +56,7 @@ class OutputFile {
   bool failed_ = false;
   bool done_ = false;
   std::string error_;
+  std::string buffer_;  // bytes for a file not yet written
 };
 
 // Writes `content` to `path` as above. False with `error` set on failure.
