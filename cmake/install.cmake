@@ -71,13 +71,12 @@ install(FILES "${CMAKE_BINARY_DIR}/ravostConfig.cmake" "${CMAKE_BINARY_DIR}/ravo
 file(RELATIVE_PATH NT_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" NT_PC_TO_PREFIX "${NT_PC_TO_PREFIX}")
 # With the shared library pkg-config names it alone; without it, the static libraries in
-# link order and Highway, which the physics' vectorised path needs.
+# link order (the physics' vectorised path uses Highway's headers only: nothing to link).
 if(NT_SHARED_LIBRARY)
   set(NT_PC_LIBS "-L\${libdir} -lravost")
-  set(NT_PC_REQUIRES "")
 else()
   set(NT_PC_LIBS "-L\${libdir} -lravost_matter -lkintab_core -lravost_physics -lravost_data")
-  set(NT_PC_REQUIRES "Requires: libhwy")
 endif()
+set(NT_PC_REQUIRES "")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/ravost.pc.in" "${CMAKE_BINARY_DIR}/ravost.pc" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/ravost.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
