@@ -13,14 +13,19 @@ rm -rf "$work"
 mkdir -p "$work"
 prefix="$work/prefix"
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
-
-cmake -S "$here/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release >"$work/consumer-configure.log"
-cmake --build "$work/consumer" -j 2 >"$work/consumer-build.log"
-cmake -S "$source_dir/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_BUILD_TYPE=Release >"$work/examples-configure.log"
-cmake --build "$work/examples" -j 2 >"$work/examples-build.log"
+# step LOG COMMAND...: runs the command into $work/LOG, and shows the log when it fails.
+step() {
+  local log="$work/$1"
+  shift
+  "$@" >"$log" 2>&1 || { echo "failed: $*"; tail -n 40 "$log"; exit 1; }
+}
+step install.log cmake --install "$build" --prefix "$prefix"
+step consumer-configure.log cmake -S "$here/consumer" -B "$work/consumer" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
+step consumer-build.log cmake --build "$work/consumer" -j 2
+step examples-configure.log cmake -S "$source_dir/examples" -B "$work/examples" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
+step examples-build.log cmake --build "$work/examples" -j 2
 
 pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' | head -n 1)")"
 libdir="$(dirname "$pcdir")"
