@@ -53,6 +53,7 @@ struct AngleArg : LooseArg {};      // float | numpy.ndarray
 struct OmegaArg : LooseArg {};      // float | str
 struct ThicknessArg : LooseArg {};  // float | str
 struct QuantityArg : LooseArg {};   // float | str | None
+struct ValueArg : LooseArg {};      // float | str
 
 // Whether `value` is a single number (a Python or numpy scalar) rather than an array.
 inline bool IsScalar(py::handle value) {
@@ -105,6 +106,7 @@ RAVOST_LOOSE_CASTER(AngleArg, "float | numpy.ndarray")
 RAVOST_LOOSE_CASTER(OmegaArg, "float | str")
 RAVOST_LOOSE_CASTER(ThicknessArg, "float | str")
 RAVOST_LOOSE_CASTER(QuantityArg, "float | str | None")
+RAVOST_LOOSE_CASTER(ValueArg, "float | str")
 #undef RAVOST_LOOSE_CASTER
 
 template <>

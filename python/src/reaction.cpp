@@ -455,10 +455,10 @@ what the ground state allows. Numbers or arrays (broadcast together).
 )doc")
       .def("__repr__", &Describe);
 
-  m.def("reaction", [](const std::optional<std::string>& notation, py::object energy,
+  m.def("reaction", [](const std::optional<std::string>& notation, QuantityArg energy,
                        const std::optional<std::string>& projectile, const std::optional<std::string>& target,
                        const std::optional<std::string>& ejectile, const std::optional<std::string>& residual,
-                       py::object excitation, py::object ejectileExcitation, py::object q, bool classical,
+                       ValueArg excitation, ValueArg ejectileExcitation, QuantityArg q, bool classical,
                        bool allowUnbound) {
           const ReactionSpec s = MakeSpec(notation, energy, projectile, target, ejectile, residual, excitation,
                                           ejectileExcitation, q, classical, allowUnbound);
@@ -552,16 +552,27 @@ rows of kintab reaction's table: ExperimentRows of one axis.
 The set-up for the ejectile's centre-of-mass angles theta_cm (degrees): both branches
 as one sweep, for ΔE-E curves. ExperimentRows of the angles' shape.
 )doc")
+      .def("missing_mass", [](const PyExperiment& e, EnergyArg E3, AngleArg theta3) {
+            auto one = [&](double e3, double angle) { return e.x().MissingMass(e3, angle).residual.residualExcitation; };
+            if (py::isinstance<py::str>(E3)) return py::cast(one(ReadMeV(E3, "E3", false), theta3.obj.cast<double>()));
+            return py::vectorize(one)(E3.obj, theta3.obj);
+          }, py::arg("E3"), py::arg("theta3"), R"doc(
+The missing mass from the ejectile's energy measured behind the target: E3 (MeV, or a
+text) at theta3 (degrees) gives the residual's excitation energy (MeV), from the energy
+at the reaction that leaves E3 behind the rest of the target on the ejectile's path and
+the beam's energy at the reaction (kintab reaction --measured-energy with
+--target-layer). Numbers or arrays, broadcast together.
+)doc")
       .def("__repr__", [](const PyExperiment& e) {
         return "Experiment(" + e.x().kinematics().reaction().Notation() + ", " + Short(e.x().beamEnergy()) +
                " MeV, " + std::to_string(e.layers().detectors.size()) + " detector layers)";
       });
 
-  m.def("experiment", [](const std::optional<std::string>& notation, py::object energy,
+  m.def("experiment", [](const std::optional<std::string>& notation, QuantityArg energy,
                          const std::optional<std::string>& projectile, const std::optional<std::string>& target,
                          const std::optional<std::string>& ejectile, const std::optional<std::string>& residual,
-                         py::object excitation, py::object ejectileExcitation, py::object q, bool classical,
-                         bool allowUnbound, py::object targetLayer, py::object depth, double tilt,
+                         ValueArg excitation, ValueArg ejectileExcitation, QuantityArg q, bool classical,
+                         bool allowUnbound, py::object targetLayer, QuantityArg depth, double tilt,
                          LayersArg detectors, bool recoil, LayersArg recoilDetectors, OmegaArg omega,
                          const std::string& model) {
           const ReactionSpec s = MakeSpec(notation, energy, projectile, target, ejectile, residual, excitation,
@@ -572,9 +583,9 @@ as one sweep, for ΔE-E curves. ExperimentRows of the angles' shape.
           if (!targetLayer.is_none()) {
             layers.target = ToLayer(targetLayer);
             kintab::TargetSetup t{.layer = *layers.target, .tilt = tilt};
-            if (!depth.is_none()) t.depth = ReadThickness(depth, layers.target->material, "depth");
+            if (!depth.obj.is_none()) t.depth = ReadThickness(depth, layers.target->material, "depth");
             setup.target = t;
-          } else if (!depth.is_none() || tilt != 0) {
+          } else if (!depth.obj.is_none() || tilt != 0) {
             throw ravost::Error("depth and tilt need a target_layer");
           }
           if (!layers.recoilDetectors.empty() && !recoil)

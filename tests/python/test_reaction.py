@@ -114,6 +114,20 @@ def test_the_set_up_equals_the_kintab_command():
     np.testing.assert_allclose(p.losses[through].sum(axis=1) + p.rest[through], p.behind_target[through], atol=1e-9)
 
 
+def test_the_missing_mass_behind_a_tilted_target():
+    out = _kintab("12C(d,p)", "--energy", "15MeV", "--target-layer", "C 1mg/cm2", "--target-tilt", "20",
+                  "--measured-energy", "13.9277MeV", "--angle", "30")
+    analysis = kinematics.experiment("12C(d,p)", "15 MeV", target_layer="C 1mg/cm2", tilt=20.0)
+    assert analysis.missing_mass("13.9277 MeV", 30.0) == out["rows"][0]["Ex4"]
+    # The energies an excited state leaves behind the target give the state back.
+    measured = kinematics.experiment("12C(d,p)", "15 MeV", excitation=3.09, target_layer="C 1mg/cm2", tilt=20.0)
+    angles = np.array([10.0, 45.0, 130.0])
+    np.testing.assert_allclose(analysis.missing_mass(measured.at(angles).ejectile.behind_target, angles), 3.09,
+                               atol=1e-5)
+    with pytest.raises(ValueError, match="runs along the target's faces"):
+        analysis.missing_mass(10.0, 110.0)
+
+
 def test_the_recoil_and_a_neutron():
     x = kinematics.experiment("12C(d,p)13C", "15 MeV", target_layer="C 1mg/cm2", tilt=30.0, recoil=True,
                               recoil_detectors=["Si 20um"])
