@@ -49,7 +49,8 @@ fail=0
 [ "$static_out" = "$shared_out" ] || { echo "static and shared consumers differ:"; echo "$shared_out"; fail=1; }
 [ "$static_out" = "$pkgconfig_out" ] || { echo "CMake and pkg-config consumers differ:"; echo "$pkgconfig_out"; fail=1; }
 # Every example built on the installed package prints what the tree's own build prints.
-for example in range_in_mylar range_table traverse_stack inverse_questions reaction_kinematics; do
+for example in range_in_mylar range_table materials_from_text traverse_stack inverse_questions \
+  reaction_kinematics; do
   installed="$("$work/examples/$example")"
   tree="$("$build/examples/$example")"
   [ "$installed" = "$tree" ] || { echo "$example: installed and in-tree builds differ:"; echo "$installed"; echo "$tree"; fail=1; }

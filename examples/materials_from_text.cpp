@@ -1,7 +1,7 @@
 // The matter layer from a program: materials by name and formula, a gas at a pressure,
 // layers with units, and the stopping power of an ion in each.
 //
-//   cmake --build build --target matter_example && build/ravost/matter/matter_example
+//   cmake --build build --target materials_from_text && build/examples/materials_from_text
 #include <cstdio>
 
 #include "ravost/matter/material_text.h"
