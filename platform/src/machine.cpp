@@ -369,4 +369,59 @@ int Machine::CursorCol() const { return impl_->curX; }
 int Machine::CursorRow() const { return impl_->curY; }
 std::uint64_t Machine::Version() const { return impl_->version; }
 
+// ---- the whole display at once -------------------------------------------------------
+
+class Machine::DisplaySnapshot {
+ public:
+  explicit DisplaySnapshot(const Impl& s)
+      : mode(s.mode), text(s.text), winX1(s.winX1), winY1(s.winY1), winX2(s.winX2), winY2(s.winY2),
+        curX(s.curX), curY(s.curY), textFg(s.textFg), textBg(s.textBg), graphInitialised(s.graphInitialised),
+        fb(s.fb), view(s.view), clip(s.clip), color(s.color), bkColor(s.bkColor), fillPattern(s.fillPattern),
+        fillColor(s.fillColor), lineStyle(s.lineStyle), lineThickness(s.lineThickness),
+        userPattern(s.userPattern), glyphs(s.glyphs), nextText(s.nextText), marks(s.marks) {}
+
+  void Into(Impl& s) const {
+    s.mode = mode;
+    s.text = text;
+    s.winX1 = winX1, s.winY1 = winY1, s.winX2 = winX2, s.winY2 = winY2;
+    s.curX = curX, s.curY = curY;
+    s.textFg = textFg, s.textBg = textBg;
+    s.graphInitialised = graphInitialised;
+    s.fb = fb;
+    s.view = view;
+    s.clip = clip;
+    s.color = color, s.bkColor = bkColor;
+    s.fillPattern = fillPattern, s.fillColor = fillColor;
+    s.lineStyle = lineStyle, s.lineThickness = lineThickness, s.userPattern = userPattern;
+    s.glyphs = glyphs;
+    s.nextText = nextText;
+    s.marks = marks;
+    s.Touch();
+  }
+
+ private:
+  VideoMode mode;
+  std::array<TextCell, kTextCols * kTextRows> text;
+  int winX1, winY1, winX2, winY2;
+  int curX, curY;
+  std::uint8_t textFg, textBg;
+  bool graphInitialised;
+  std::vector<std::uint8_t> fb;
+  Rect view;
+  bool clip;
+  int color, bkColor;
+  int fillPattern, fillColor;
+  int lineStyle, lineThickness;
+  unsigned userPattern;
+  GlyphStore glyphs;
+  std::uint32_t nextText;
+  std::vector<ImageMark> marks;
+};
+
+std::shared_ptr<const Machine::DisplaySnapshot> Machine::SaveDisplay() const {
+  return std::make_shared<const DisplaySnapshot>(*impl_);
+}
+
+void Machine::RestoreDisplay(const DisplaySnapshot& snapshot) { snapshot.Into(*impl_); }
+
 }  // namespace pc

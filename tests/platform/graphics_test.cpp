@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fake_host.h"
 #include "platform/fonts.h"
 
@@ -290,3 +292,64 @@ TEST(Graphics, CloseGraphReturnsToTheTextScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen with console text, graphics text, a bar and a stop mark.
+void DrawScene(pc::Machine& m) {
+  m.Window(2, 2, 30, 6);
+  m.TextColor(14);
+  m.Write("console text");
+  m.SetFillStyle(pc::kSolidFill, 2);
+  m.Bar(100, 200, 180, 260);
+  m.SetColor(15);
+  m.OutTextXY(104, 204, "on the bar");
+  m.SetLineStyle(pc::kSolidLn, 0, pc::kThickWidth);
+  m.Line(140, 190, 140, 270);
+  m.SetViewPort(300, 300, 400, 350, true);
+  m.SetColor(12);
+}
+
+// What comes next: console text at the cursor and graphics text in the viewport, with
+// the colours, styles and window left in force.
+void DrawNext(pc::Machine& m) {
+  m.Write(" and more");
+  m.OutTextXY(0, 0, "next");
+  m.Bar(10, 10, 30, 30);
+  m.Line(0, 40, 90, 40);
+}
+
+}  // namespace
+
+// An overlay drawn between a snapshot and its restore leaves no trace: the pixels, the
+// cell view and everything drawn afterwards are those of a machine that never showed it.
+TEST(Graphics, RestoredDisplayIsAsIfNothingHadBeenDrawn) {
+  Rig plain, overlaid;
+  DrawScene(plain.m);
+  DrawScene(overlaid.m);
+  auto snapshot = overlaid.m.SaveDisplay();
+  pc::Machine& m = overlaid.m;
+  m.Window(1, 1, 80, 25);
+  m.TextColor(15);
+  m.TextBackground(1);
+  m.ClrScr();
+  m.Write("an overlay over the whole screen");
+  m.SetViewPort(0, 0, 639, 479, false);
+  m.SetFillStyle(pc::kCloseDotFill, 4);
+  m.Bar(0, 0, 639, 479);
+  m.SetColor(3);
+  m.OutTextXY(8, 8, "overlay");
+  m.SetLineStyle(pc::kSolidLn, 0, pc::kThickWidth);
+  m.Line(320, 0, 320, 479);
+  EXPECT_NE(plain.m.Cells().ToText(), m.Cells().ToText());
+  m.RestoreDisplay(*snapshot);
+
+  EXPECT_EQ(plain.m.Cells().ToText(), m.Cells().ToText());
+  EXPECT_EQ(0, std::memcmp(plain.m.Pixels(), m.Pixels(), 640 * 480));
+  DrawNext(plain.m);
+  DrawNext(m);
+  EXPECT_EQ(plain.m.Cells().ToText(), m.Cells().ToText());
+  EXPECT_EQ(0, std::memcmp(plain.m.Pixels(), m.Pixels(), 640 * 480));
+  EXPECT_EQ(plain.m.WhereX(), m.WhereX());
+  EXPECT_EQ(plain.m.GetColor(), m.GetColor());
+}

@@ -181,6 +181,16 @@ class Machine : public ScreenView {
   void GetImage(int x1, int y1, int x2, int y2, Image& image) const;
   void PutImage(int x, int y, const Image& image, int mode);
 
+  // ---- the whole display at once ----------------------------------------------------
+  // Everything that is shown or that decides how the next output is drawn: the text
+  // screen, the console's window, cursor and colours, the graphics picture with its
+  // texts and marks, the viewport and the drawing styles. Restoring gives back exactly
+  // that display (the same pixels, the same cell view) for an overlay drawn meanwhile.
+  // Keys, time and the speaker are not part of it.
+  class DisplaySnapshot;
+  std::shared_ptr<const DisplaySnapshot> SaveDisplay() const;
+  void RestoreDisplay(const DisplaySnapshot& snapshot);
+
   // ---- ScreenView ------------------------------------------------------------------
   VideoMode Mode() const override;
   int PixelWidth() const override;
