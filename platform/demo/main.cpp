@@ -162,6 +162,6 @@ int Demo(pc::Machine& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pc::ProgramInfo info{"pcdemo", NT_VERSION, "Test picture of the machine layer", ""};
+  pc::ProgramInfo info{"pcdemo", NT_VERSION, "Test picture of the machine layer", "", {}, {}};
   return pc::Launch(argc, argv, info, Demo);
 }

@@ -105,6 +105,10 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
   app.add_flag("--terminal", terminal, "Show the screen in this terminal");
   app.add_flag("--window", window, "Show the screen in a window");
   app.add_flag("--no-graphics", noGraphics, "Pretend that the machine has no graphics adapter");
+  for (const ProgramOption& o : info.options) {
+    if (o.value) app.add_option(o.name, *o.value, o.help)->type_name(o.typeName);
+    else if (o.flag) app.add_flag(o.name, *o.flag, o.help);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -127,6 +131,9 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
     std::cerr << name << ": --screenshot, --screen-text and --sound-log need a headless run "
                  "(--keys FILE, or keys on standard input)\n";
     return kUsageStatus;
+  }
+  if (info.prepare) {
+    if (const int status = info.prepare(); status != 0) return status;
   }
 
   if (headless) {

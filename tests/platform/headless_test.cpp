@@ -153,12 +153,12 @@ class HeadlessRun : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  int Run(std::vector<std::string> args, const pc::Program& program) {
+  int Run(std::vector<std::string> args, const pc::Program& program, pc::ProgramInfo info = {"test", "1.0",
+                                                                                               "test program", "", {}, {}}) {
     args.insert(args.begin(), "test");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pc::ProgramInfo info{"test", "1.0", "test program", ""};
     return pc::Launch(static_cast<int>(args.size()), argv.data(), info, program);
   }
 
@@ -188,6 +188,34 @@ int Picture(pc::Machine& m) {
   }
   m.CloseGraph();
   return 0;
+}
+
+// The program's own options are read with the launcher's; its preparation runs before
+// any screen, and a status from it ends the run there.
+TEST_F(HeadlessRun, ProgramOptionsAndPreparation) {
+  Write("keys", "<Esc>");
+  std::string setup;
+  bool resume = false;
+  int prepared = 0, ran = 0, refuse = 0;
+  pc::ProgramInfo info{"test", "1.0", "test program", "", {}, {}};
+  info.options = {{"--setup", "a file", "FILE", &setup, nullptr}, {"--resume", "a flag", "", nullptr, &resume}};
+  info.prepare = [&] {
+    ++prepared;
+    return refuse;
+  };
+  const pc::Program program = [&](pc::Machine&) { return ++ran, 0; };
+  EXPECT_EQ(Run({"--keys", File("keys"), "--setup", "x.json", "--resume"}, program, info), 0);
+  EXPECT_EQ(setup, "x.json");
+  EXPECT_TRUE(resume);
+  EXPECT_EQ(prepared, 1);
+  EXPECT_EQ(ran, 1);
+  refuse = 2;
+  EXPECT_EQ(Run({"--keys", File("keys")}, program, info), 2);
+  EXPECT_EQ(prepared, 2);
+  EXPECT_EQ(ran, 1);
+  // A bad command line is refused before the preparation.
+  EXPECT_EQ(Run({"--setup"}, program, info), 2);
+  EXPECT_EQ(prepared, 2);
 }
 
 TEST_F(HeadlessRun, KeysRunningOutGiveStatus3AndTheDumps) {

@@ -44,12 +44,13 @@ namespace {
 class MemoryFile final : public TableFile {
  public:
   MemoryFile(MemoryFiles& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
-  void WriteLine(std::string_view line) override {
+  void WriteLine(std::string_view line) override { WriteText(std::string(line) + "\r\n"); }
+  void WriteText(std::string_view bytes) override {
     if (owner_.diskFull) {
       failed_ = true;
       return;
     }
-    owner_.files[name_] += std::string(line) + "\r\n";
+    owner_.files[name_] += bytes;
   }
   bool CheckError() override {
     const bool f = failed_;

@@ -62,6 +62,7 @@ class ScriptHost final : public pc::Host {
 class MemoryFiles final : public TableFileSystem {
  public:
   std::unique_ptr<TableFile> Create(const std::string& name) override;
+  std::string Folder() const override { return "/memory"; }
   std::map<std::string, std::string> files;  // name -> bytes written
   std::set<std::string> refuse;
   bool diskFull = false;

@@ -325,6 +325,7 @@ TEST(TableFile, DevFullGivesWritingErrorPerRow) {
     struct File final : TableFile {
       File(std::unique_ptr<TableFile> real, Recording& owner) : real(std::move(real)), owner(owner) {}
       void WriteLine(std::string_view line) override { real->WriteLine(line); }
+      void WriteText(std::string_view bytes) override { real->WriteText(bytes); }
       bool CheckError() override {
         const bool failed = real->CheckError();
         owner.failures += failed;
@@ -341,6 +342,7 @@ TEST(TableFile, DevFullGivesWritingErrorPerRow) {
       auto real = posix.Create(name);
       return real ? std::make_unique<File>(std::move(real), *this) : nullptr;
     }
+    std::string Folder() const override { return posix.Folder(); }
     PosixTableFileSystem posix;
     int failures = 0;
     std::function<void()> onClose;

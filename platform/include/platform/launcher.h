@@ -4,16 +4,31 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
 namespace pc {
+
+// An option of the program itself, read beside the launcher's own.
+struct ProgramOption {
+  std::string name;              // "--setup"
+  std::string help;              // one line for --help
+  std::string typeName;          // "FILE" for an option with a value; empty for a flag
+  std::string* value = nullptr;  // receives the value (an option with a value)
+  bool* flag = nullptr;          // set when the flag is given
+};
 
 struct ProgramInfo {
   std::string name;        // "ravost"
   std::string version;     // "1.0.0"
   std::string summary;     // one line for --help
   std::string helpFooter;  // further text for --help (key map and so on)
+  std::vector<ProgramOption> options;
+  // Runs once the command line has been read and before any host or screen is made;
+  // a status other than 0 ends the run with that status (the hook writes its own
+  // message to standard error).
+  std::function<int()> prepare;
 };
 
 // The program itself: runs on the machine and returns its exit status.

@@ -11,7 +11,6 @@
 namespace ravost {
 namespace {
 
-constexpr float kDefinedDensity = 1.31f;  // g/cm^3, until the density dialog changes it
 constexpr int kUnknownSymbol = 105;       // the "XX" entry of the symbol table
 constexpr int kLargestNamedZ = 104;
 constexpr double kLightestA = 1;    // mass numbers of an element, u
@@ -87,21 +86,30 @@ void DefineMaterial(Session& s, int m) {
       // The sums of PrepareMaterial need positive proportions, Z and A, also once
       // they are stored in single precision; mass numbers beyond any nucleus are no
       // element.
-      if (ok && z >= 1 && FitsFloat(proportion) && FitsFloat(a) &&
-          static_cast<float>(proportion) > 0 && a >= kLightestA && a <= kHeaviestA) {
-        break;
-      }
+      if (ok && ValidElement(proportion, z, a)) break;
     }
     ElementEntry& e = mat.elements[i];
     e.proportion = static_cast<float>(proportion);
     e.z = z;
     e.a = static_cast<float>(a);
-    mat.label = num::CutTo(mat.label + ElementLabel(e.proportion, z), kLabelLength);
   }
+  CompleteMaterial(mat, gaseous);
+}
 
-  mat.label = tab::MaterialLabel(mat.label, gaseous);
-
+void CompleteMaterial(Material& mat, bool gaseous) {
+  std::string label;
+  for (int i = 1; i <= mat.elementCount; ++i) {
+    const ElementEntry& e = mat.elements[i];
+    label = num::CutTo(label + ElementLabel(e.proportion, e.z), kLabelLength);
+  }
+  mat.label = tab::MaterialLabel(label, gaseous);
+  mat.solid = gaseous ? 0 : 1;
   PrepareMaterial(mat, gaseous);
+}
+
+bool ValidElement(double proportion, int z, double a) {
+  return z >= 1 && FitsFloat(proportion) && FitsFloat(a) && static_cast<float>(proportion) > 0 &&
+         a >= kLightestA && a <= kHeaviestA;
 }
 
 }  // namespace ravost

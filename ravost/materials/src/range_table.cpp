@@ -11,7 +11,6 @@ namespace ravost {
 namespace {
 
 constexpr std::uint8_t kWriteKey = 17;  // second code of Alt-W, also Ctrl-Q
-constexpr std::size_t kFileNameLength = 79;
 constexpr int kErrorToneHz = 500;
 constexpr int kErrorToneMs = 1000;
 
@@ -116,11 +115,7 @@ void WriteRangeTable(Session& s, int mat) {
 
   std::unique_ptr<TableFile> file = s.files.Create(name);
   if (!file) {
-    m.Sound(kErrorToneHz);
-    m.Write("Error file-name !!!");
-    m.WriteLn();
-    m.Delay(kErrorToneMs);
-    m.NoSound();
+    ReportFileNameError(s);
     return;
   }
 
@@ -130,7 +125,7 @@ void WriteRangeTable(Session& s, int mat) {
   s.tableStep = kTableStart;
   bool failed = false;
   auto report = [&m, &failed] {
-    m.Write("Writing ERROR !!!");
+    m.Write(kWritingError);
     m.WriteLn();
     failed = true;
   };
@@ -142,15 +137,25 @@ void WriteRangeTable(Session& s, int mat) {
   } while (s.tableEnergy <= kTableLimit);
   file->Close();
   if (file->CheckError() && !failed) report();
-  if (failed) {
-    // The table was not written (an older file of that name is kept): the message
-    // stays, with the error tone, until a key is pressed.
-    m.Sound(kErrorToneHz);
-    m.Delay(kErrorToneMs);
-    m.NoSound();
-    s.state.lastKey = m.ReadKey();
-    if (s.state.lastKey == 0) s.state.lastKey = m.ReadKey();  // the whole of an extended key
-  }
+  if (failed) HoldWriteError(s);
+}
+
+void ReportFileNameError(Session& s) {
+  pc::Machine& m = s.m;
+  m.Sound(kErrorToneHz);
+  m.Write("Error file-name !!!");
+  m.WriteLn();
+  m.Delay(kErrorToneMs);
+  m.NoSound();
+}
+
+void HoldWriteError(Session& s) {
+  pc::Machine& m = s.m;
+  m.Sound(kErrorToneHz);
+  m.Delay(kErrorToneMs);
+  m.NoSound();
+  s.state.lastKey = m.ReadKey();
+  if (s.state.lastKey == 0) s.state.lastKey = m.ReadKey();  // the whole of an extended key
 }
 
 }  // namespace ravost

@@ -1,5 +1,7 @@
 #include "ravost/table_file.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "common/output_file.h"
@@ -18,6 +20,10 @@ class PosixTableFile final : public TableFile {
   void WriteLine(std::string_view line) override {
     std::string bytes(line);
     bytes += "\r\n";
+    WriteText(bytes);
+  }
+
+  void WriteText(std::string_view bytes) override {
     if (!out_->Write(bytes)) failed_ = wroteBadly_ = true;
   }
 
@@ -59,6 +65,13 @@ std::unique_ptr<TableFile> PosixTableFileSystem::Create(const std::string& name)
   std::unique_ptr<outfile::OutputFile> out = outfile::OutputFile::Open(FileNameToUtf8(name), error);
   if (!out) return nullptr;
   return std::make_unique<PosixTableFile>(std::move(out));
+}
+
+std::string PosixTableFileSystem::Folder() const {
+  std::string path(4096, '\0');
+  if (!::getcwd(path.data(), path.size())) return "the current folder";
+  path.resize(path.find('\0'));
+  return path;
 }
 
 }  // namespace ravost

@@ -1,9 +1,19 @@
 // ravost: ranges, stopping powers and energy losses of ions in a stack of absorbers.
+#include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/launcher.h"
 #include "ravost/cli/cli.h"
+#include "ravost/setup.h"
 #include "ravost/shell.h"
+#include "ravost/table_file.h"
+
+namespace {
+
+constexpr int kBadSetupStatus = 2;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // With a command it calculates and prints; without one it is the interactive program.
@@ -29,14 +39,67 @@ int main(int argc, char** argv) {
       "  Alt+M (also 2)            switch thicknesses between mg/cm^2 and micrometres\n"
       "  Alt+R (also Ctrl+S)       densities of the materials, g/cm^3\n"
       "  Alt+X (also -)            energy behind a given depth of one material\n"
+      "  F1                        help on the keys, the units in force and where files go\n"
+      "  F2                        write the setup to a file (default ravost-setup.json)\n"
       "  Esc                       end the program\n"
       "In a range table: any key shows the next page, Esc returns, Ctrl+Q or Alt+W\n"
       "writes the table (Enter alone for the file name gives <ion>.tab).\n"
       "\n"
       "Key files (--keys): a line end is Enter; named keys in angle brackets, e.g.\n"
       "<Esc> <Left> <Right> <Alt-M> <Ctrl-Q>; \"<<\" types \"<\".\n"
+      "Setups: --setup FILE starts with the ion, energy, omega, unit, materials,\n"
+      "thicknesses, densities and layer order of FILE (JSON, as F2 writes it) instead of\n"
+      "the start-up questions. At every exit the setup in force is kept in\n"
+      "$XDG_STATE_HOME/ravost/last.json (default ~/.local/state/ravost/last.json), and\n"
+      "--resume starts from it.\n"
+      "\n"
       "Exit status: 0 when Esc ends the program; 3 when a headless run's keys ran out\n"
-      "while it waited for one; 2 for a bad command line or key file.\n"
+      "while it waited for one; 2 for a bad command line, key file or setup.\n"
       "\n" + std::string(ravost::cli::CommandSummary());
-  return pc::Launch(argc, argv, info, [](pc::Machine& m) { return ravost::StartUp(m); });
+  std::string setupFile;
+  bool resume = false;
+  info.options = {
+      {"--setup", "Start with the setup in FILE instead of the start-up questions", "FILE", &setupFile, nullptr},
+      {"--resume", "Start with the setup in force when ravost last ended", "", nullptr, &resume}};
+
+  std::optional<ravost::Setup> start;
+  info.prepare = [&] {
+    if (!setupFile.empty() && resume) {
+      std::cerr << "ravost: choose one of --setup and --resume\n";
+      return kBadSetupStatus;
+    }
+    std::string path = setupFile;
+    if (resume) {
+      path = ravost::LastSetupPath();
+      if (path.empty()) {
+        std::cerr << "ravost: --resume: no saved setup (neither XDG_STATE_HOME nor HOME is set)\n";
+        return kBadSetupStatus;
+      }
+    }
+    if (path.empty()) return 0;
+    try {
+      start = ravost::ReadSetupFile(path);
+    } catch (const ravost::SetupError& e) {
+      std::cerr << "ravost: " << (resume ? "--resume: " : "") << e.what() << "\n";
+      return kBadSetupStatus;
+    }
+    return 0;
+  };
+
+  ravost::CalcState state;
+  ravost::PosixTableFileSystem files;
+  std::optional<ravost::Setup> inForce;
+  const int status = pc::Launch(argc, argv, info, [&](pc::Machine& m) {
+    ravost::Session s(m, state, files);
+    s.startSetup = start ? &*start : nullptr;
+    s.setupInForce = &inForce;
+    return ravost::StartUp(s);
+  });
+  // Kept however the run ended, once the screen is given back; a failure does not
+  // change the exit status.
+  if (inForce) {
+    std::string error;
+    if (!ravost::SaveLastSetup(*inForce, error)) std::cerr << "ravost: the setup was not kept: " << error << "\n";
+  }
+  return status;
 }

@@ -48,9 +48,12 @@ void RunMainScreen(Session& s) {
   pc::Machine& m = s.m;
   CalcState& st = s.state;
 
-  for (int k = 1; k <= kMaxMaterials; ++k) {
-    st.absorber.order[k] = static_cast<std::int16_t>(k);
-    st.absorber.thickness[k] = 0;
+  // A setup has put its order and thicknesses in place already.
+  if (!s.startSetup) {
+    for (int k = 1; k <= kMaxMaterials; ++k) {
+      st.absorber.order[k] = static_cast<std::int16_t>(k);
+      st.absorber.thickness[k] = 0;
+    }
   }
 
   // Our machine has its one graphics adapter built in: no drivers to register.
@@ -66,7 +69,9 @@ void RunMainScreen(Session& s) {
   FullViewPort(s);
   s.menu.colScale = static_cast<float>(st.screen.maxX + 1) / 80.0f;
 
-  for (int i = 1; i <= st.materialCount; ++i) DefineMaterial(s, i);
+  if (!s.startSetup) {
+    for (int i = 1; i <= st.materialCount; ++i) DefineMaterial(s, i);
+  }
 
   MakeCellImage(s, 1, s.menu.menuCellImage);
   MakeCellImage(s, m.GetMaxColor() > 2 ? 4 : 0, s.menu.highlightImage);
@@ -84,8 +89,12 @@ void RunMainScreen(Session& s) {
   ShowEnergy(s);
   DrawTraversePanel(s);
 
+  bool extended = false;  // the last key read here was the 0 of an extended key
   for (;;) {
+    if (s.setupInForce) *s.setupInForce = SetupOf(st);
+    const bool secondByte = extended;
     st.lastKey = m.ReadKey();
+    extended = st.lastKey == 0;
     switch (st.lastKey) {
       case keys::kToggleUnits: ToggleUnits(s); break;
       case keys::kAskDensity: AskDensity(s); break;
@@ -96,6 +105,12 @@ void RunMainScreen(Session& s) {
         m.CloseGraph();
         m.RestoreCrtMode();
         return;
+      case keys::kHelp:
+        if (secondByte) ShowHelp(s);
+        break;
+      case keys::kSaveSetup:
+        if (secondByte) SaveSetup(s);
+        break;
       default: break;
     }
     // Also when Enter closed the depth probe's result.

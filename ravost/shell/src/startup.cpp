@@ -36,16 +36,18 @@ int StartUp(Session& s) {
   m.GotoXY(10, 12);
   m.Write(kBanner);
 
-  m.GotoXY(1, 1);
-  m.Write("Number of STOPPING materials(up to ");
-  m.WriteInt(kMaxMaterials);
-  m.Write("):");
-  std::int16_t count = 0;
-  if (m.ReadInt(count) != num::ReadStatus::Ok) count = 0;
-  m.ReadLn();
-  if (count > kMaxMaterials) count = kMaxMaterials;
-  if (count < 0) count = 0;
-  st.materialCount = count;
+  if (!s.startSetup) {
+    m.GotoXY(1, 1);
+    m.Write("Number of STOPPING materials(up to ");
+    m.WriteInt(kMaxMaterials);
+    m.Write("):");
+    std::int16_t count = 0;
+    if (m.ReadInt(count) != num::ReadStatus::Ok) count = 0;
+    m.ReadLn();
+    if (count > kMaxMaterials) count = kMaxMaterials;
+    if (count < 0) count = 0;
+    st.materialCount = count;
+  }
 
   st.zIon = 2;
   st.aIon = 4;
@@ -55,6 +57,7 @@ int StartUp(Session& s) {
   st.menuIndex = 0;
   st.absorber.unitsLabel = "[ mg/cm^2]";
   st.absorber.unitsMicrometre = false;
+  if (s.startSetup) ApplySetup(*s.startSetup, st);
 
   RunMainScreen(s);
   return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ravost/output/tab_format.h"
 #include "ravost/session.h"
@@ -23,6 +24,16 @@ void TabulateMaterial(Session& s);
 void ShowRangeTable(Session& s, int m);
 // Asks for the file name (default: ion name + ".tab") and writes the whole table.
 void WriteRangeTable(Session& s, int m);
+
+// The program's answers to a file it cannot write, at the cursor of the active window:
+// a name that cannot be created gives "Error file-name !!!" with a 500 Hz tone of one
+// second; after a failed write (each reported with kWritingError) the tone sounds and
+// the message stays until a key is pressed (the whole of an extended key is read).
+void ReportFileNameError(Session& s);
+void HoldWriteError(Session& s);
+constexpr std::string_view kWritingError = "Writing ERROR !!!";
+// File names are typed with at most this many characters.
+constexpr std::size_t kFileNameLength = 79;
 
 // The table header; `cutOmega` cuts the omega text to 4 characters (the file does).
 std::string TableHeader(const CalcState& state, bool cutOmega);

@@ -1,5 +1,5 @@
-// Where range tables are written: a small interface so that tests can fake a disk
-// that fails, with the real one writing plain files by the name the user typed.
+// Where range tables and setups are written: a small interface so that tests can fake
+// a disk that fails, with the real one writing plain files by the name the user typed.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,8 @@ class TableFile {
   virtual ~TableFile() = default;
   // Writes `line` followed by carriage return and line feed.
   virtual void WriteLine(std::string_view line) = 0;
+  // Writes `bytes` as they are.
+  virtual void WriteText(std::string_view bytes) = 0;
   virtual bool CheckError() = 0;
   // Ends the file; a failure to finish it (or to put it in place) is reported by the
   // next CheckError.
@@ -30,6 +32,8 @@ class TableFileSystem {
   virtual ~TableFileSystem() = default;
   // Creates the file `name`, or truncates it; nullptr when that fails.
   virtual std::unique_ptr<TableFile> Create(const std::string& name) = 0;
+  // Where a relative name lands, for the help panel (the current folder).
+  virtual std::string Folder() const = 0;
 };
 
 // Plain files opened by the name as typed (relative names in the current directory),
@@ -40,6 +44,7 @@ class TableFileSystem {
 class PosixTableFileSystem final : public TableFileSystem {
  public:
   std::unique_ptr<TableFile> Create(const std::string& name) override;
+  std::string Folder() const override;
 };
 
 }  // namespace ravost

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/machine.h"
 #include "ravost/calc_state.h"
+#include "ravost/setup.h"
 #include "ravost/speaker.h"
 
 namespace ravost {
@@ -60,6 +62,12 @@ struct Session {
   TraversePanel band;
   float tableEnergy = 0.25f;  // E/A of the next table row (MeV/u)
   float tableStep = 0.25f;    // its increment
+
+  // A setup to start from instead of the start-up questions (--setup, --resume).
+  const Setup* startSetup = nullptr;
+  // Receives the setup in force each time the main screen waits for a key, so that it
+  // is at hand however the run ends.
+  std::optional<Setup>* setupInForce = nullptr;
 };
 
 // Clamps a pixel coordinate into the 16-bit range the drawing code works in.

@@ -25,14 +25,22 @@ constexpr std::uint8_t kLeft = 75;         // Left arrow, "K"
 constexpr std::uint8_t kRight = 77;        // Right arrow, "M"
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
+// Function keys, taken only as the second byte of an extended key (the plain
+// characters ";" and "<" with the same codes do nothing).
+constexpr std::uint8_t kHelp = 59;       // F1
+constexpr std::uint8_t kSaveSetup = 60;  // F2
 }  // namespace keys
+
+// The name F2 writes the setup to when the line is left empty.
+constexpr std::string_view kDefaultSetupName = "ravost-setup.json";
 
 // The program: text-mode start, the materials question, then the main screen until
 // Esc. Returns the exit status (always 0). Tables are written as plain files.
 int StartUp(pc::Machine& machine);
+// The same on a prepared session. With s.startSetup the materials question and the
+// definition dialogs are skipped: the main screen opens with the setup in force.
 // The same with a given table file system and calculation state (tests).
 int StartUp(pc::Machine& machine, CalcState& state, TableFileSystem& files);
-// The same on a prepared session.
 int StartUp(Session& s);
 
 // The graphics phase; returns when Esc ends it or when graphics cannot start.
@@ -45,6 +53,13 @@ void MarkMenuItem(Session& s);
 void MoveHighlight(Session& s, std::uint8_t code);
 // Runs menu item `index` as Enter does.
 void RunMenuItem(Session& s, int index);
+
+// The help panel (F1) over the main screen: every key and menu item, the units in force
+// and where files go. Any key closes it and gives the screen back exactly as it was.
+void ShowHelp(Session& s);
+// F2: asks in panel 2 for a file name (empty: kDefaultSetupName) and writes the setup
+// in force there, with the table writer's answers to a file that cannot be written.
+void SaveSetup(Session& s);
 
 // The depth probe: energy behind a given depth of one material.
 void AskDepth(Session& s);
