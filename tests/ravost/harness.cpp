@@ -113,7 +113,10 @@ Outcome Session::Start(const Script& script) {
   for (const pc::Key& k : script.keys) machine_->PushKey(k);
   Outcome run;
   try {
-    run.status = StartUp(*machine_, state, files);
+    ravost::Session session(*machine_, state, files);
+    session.startSetup = setup ? &*setup : nullptr;
+    session.setupInForce = &inForce;
+    run.status = StartUp(session);
     run.endedByEsc = true;
   } catch (const pc::RunStopped& stop) {
     run.inputRanOut = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/machine.h"
 #include "ravost/calc_state.h"
 #include "ravost/session.h"
+#include "ravost/setup.h"
 #include "ravost/table_file.h"
 
 namespace ravost::test {
@@ -81,13 +83,15 @@ struct Outcome {
 class Session {
  public:
   explicit Session(pc::MachineOptions options = {});
-  // Runs StartUp with the script's keys queued.
+  // Runs StartUp with the script's keys queued (from `setup` when there is one).
   Outcome Start(const Script& script);
 
   pc::Machine& machine() { return *machine_; }
   ScriptHost& host() { return host_; }
   CalcState state;
   MemoryFiles files;
+  std::optional<Setup> setup;    // to start from instead of the start-up questions
+  std::optional<Setup> inForce;  // the setup in force when the main screen last waited
 
   // Console text of screen row `row` (1-based), columns `col`.. (1-based), `n` cells.
   std::string Console(int col, int row, int n) const;

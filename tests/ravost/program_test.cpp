@@ -45,6 +45,8 @@ class Program : public ::testing::Test {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(dir_.c_str()) != 0) _exit(126);
+      // The setup kept at the end goes into the test's folder, not the user's.
+      if (::setenv("XDG_STATE_HOME", (dir_ / stateFolder_).c_str(), 1) != 0) _exit(126);
       // Standard output through a pipe, so that the file size limit does not cut it.
       ::close(out[0]);
       if (::dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
@@ -80,6 +82,7 @@ class Program : public ::testing::Test {
   void Keys(const std::string& text) { std::ofstream(dir_ / "session.keys", std::ios::binary) << text; }
 
   fs::path dir_;
+  std::string stateFolder_ = "state";  // XDG_STATE_HOME of the runs, in the test's folder
 };
 
 // Water, 100 mg/cm^2, a traverse, the table of water into the default file, Esc.
@@ -119,7 +122,8 @@ TEST_F(Program, NoGraphicsEndsAtOnceWithStatusZero) {
 TEST_F(Program, HelpListsTheKeysAndVersion) {
   EXPECT_EQ(Run({"--help"}), 0);
   const std::string help = ReadFile(dir_ / "out.txt");
-  for (const char* key : {"--keys", "--screenshot", "--terminal", "--window", "Alt+M", "Alt+X", "Esc"}) {
+  for (const char* key : {"--keys", "--screenshot", "--terminal", "--window", "--setup", "--resume", "Alt+M", "Alt+X",
+                          "F1", "F2", "last.json", "Esc"}) {
     EXPECT_NE(help.find(key), std::string::npos) << key;
   }
   EXPECT_EQ(Run({"--version"}), 0);
@@ -131,7 +135,7 @@ std::vector<std::string> Listing(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (name != "out.txt" && name != "err.txt" && name != "session.keys") names.push_back(name);
+    if (name != "out.txt" && name != "err.txt" && name != "session.keys" && name != "state") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -182,6 +186,66 @@ TEST_F(Program, FailedTableWriteStaysOnScreenAndKeepsTheOldFile) {
   EXPECT_EQ(Run({"--keys", "session.keys", "--screen-text", "-"}), 3);
   EXPECT_EQ(ReadFile(dir_ / "out.txt").find("Writing ERROR !!!"), std::string::npos);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// The session of the README up to the table, and docs/main-screen.keys, give what they
+// gave before the help panel and the setups came: the .tab file and the picture in docs.
+TEST_F(Program, DocumentedSessionsUnchanged) {
+  Keys("1\n2\nn\n2 1 1.008\n1 8 16\n<Ctrl-S>1\n<Right><Right><Right>\n100\n<Left>\n"
+       "<Right><Right><Right><Right>\n1\n<Ctrl-Q>\n<Esc>");
+  EXPECT_EQ(Run({"--keys", "session.keys"}), 0);
+  const std::string tab = ReadFile(dir_ / "He-4.tab");
+  EXPECT_TRUE(tab.starts_with(" He-4 in 2-H;1-O;Solid\r\n E/A     R [mg/cm^2]   S [MeV/mg/cm^2]  REL(OMEGA= 250) "
+                              "[MeV/mg/cm^2]\r\n   0.25   4.881E-0001   2.022E+0000      1.669E+0000\r\n"));
+  EXPECT_TRUE(tab.ends_with("\r\n1627.25   6.319E+0005   7.973E-0003      4.308E-0003\r\n"));
+
+  const fs::path docs = fs::path(RAVOST_SOURCE_DIR) / "docs";
+  EXPECT_EQ(Run({"--keys", (docs / "main-screen.keys").string(), "--screenshot", "main-screen.png"}), 3);
+  EXPECT_EQ(ReadFile(dir_ / "main-screen.png"), ReadFile(docs / "main-screen.png"));
+}
+
+// A setup that cannot be read: one line naming the file, the field and the problem,
+// before any screen, exit status 2.
+TEST_F(Program, MalformedSetupRefusedBeforeTheScreen) {
+  std::ofstream(dir_ / "bad.json") << R"({"ion": "He-4", "layers": ["mylr 2um"]})";
+  Keys("<Esc>");
+  EXPECT_EQ(Run({"--setup", "bad.json", "--keys", "session.keys", "--screen-text", "screen.txt"}), 2);
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"),
+            "ravost: bad.json: \"layers[1]\": no material named \"mylr\"; did you mean \"mylar\"?\n");
+  EXPECT_FALSE(fs::exists(dir_ / "screen.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "state"));
+  EXPECT_EQ(Run({"--setup", "bad.json", "--resume", "--keys", "session.keys"}), 2);
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("choose one of --setup and --resume"), std::string::npos);
+  // Nothing kept yet: --resume says so.
+  EXPECT_EQ(Run({"--resume", "--keys", "session.keys"}), 2);
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("--resume: " + (dir_ / "state/ravost/last.json").string() + ": cannot read"),
+            std::string::npos);
+}
+
+// Esc ends a session; --resume starts the next one with its materials, thicknesses and
+// densities, and the traverse goes as it would have.
+TEST_F(Program, ResumeAfterEsc) {
+  Keys("1\n2\nn\n2 1 1.008\n1 8 16\n<Ctrl-S>1\n<Right><Right><Right>\n100\n<Esc>");
+  EXPECT_EQ(Run({"--keys", "session.keys"}), 0);
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"), "");
+  ASSERT_TRUE(fs::exists(dir_ / "state/ravost/last.json"));
+  Keys("<Right><Right>\n");
+  EXPECT_EQ(Run({"--resume", "--keys", "session.keys", "--screen-text", "screen.txt"}), 3);
+  const std::string screen = ReadFile(dir_ / "screen.txt");
+  for (const char* text : {"1:2-H;1-O;Solid", "1: 100.00000  1.000", "18.00", "32.00", "Einput :  32.00"})
+    EXPECT_NE(screen.find(text), std::string::npos) << text;
+  // The keys ran out on the main screen: what was in force then is kept too.
+  EXPECT_NE(ReadFile(dir_ / "state/ravost/last.json").find("\"energy\": 32"), std::string::npos);
+}
+
+// A setup that cannot be kept is reported after the run and changes nothing else.
+TEST_F(Program, SetupNotKeptIsReportedAfterTheRun) {
+  std::ofstream(dir_ / "blocker") << "a file where the state folder would be";
+  stateFolder_ = "blocker/inside";
+  Keys("0\n<Esc>");
+  EXPECT_EQ(Run({"--keys", "session.keys", "--screen-text", "screen.txt"}), 0);
+  EXPECT_NE(ReadFile(dir_ / "err.txt").find("ravost: the setup was not kept: cannot make "), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "screen.txt"));
 }
 
 }  // namespace

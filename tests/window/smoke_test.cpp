@@ -302,6 +302,7 @@ class WindowSmoke : public ::testing::Test {
     Env env = x.ClientEnv();
     env.set.emplace_back("PC_WINDOW_DUMP", (dir_ / "window.ppm").string());
     env.set.emplace_back("SDL_AUDIODRIVER", "dummy");  // the speaker's path, with no sound card needed
+    env.set.emplace_back("XDG_STATE_HOME", (dir_ / "state").string());  // the setup kept at the end
     // Under LeakSanitizer: SDL's D-Bus buffers are not ours to free (see the file).
     const char* lsan = std::getenv("LSAN_OPTIONS");
     env.set.emplace_back("LSAN_OPTIONS", std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
@@ -317,7 +318,8 @@ class WindowSmoke : public ::testing::Test {
     const fs::path png = dir_ / (name + ".png");
     std::ofstream(keyFile) << keys;
     const pid_t pid = Spawn({RAVOST_BIN, "--keys", keyFile.string(), "--screenshot", png.string()},
-                            {{}, {"DISPLAY", "WAYLAND_DISPLAY"}}, dir_ / (name + ".log"));
+                            {{{"XDG_STATE_HOME", (dir_ / "state").string()}}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+                            dir_ / (name + ".log"));
     const auto status = WaitExit(pid, 60s);
     EXPECT_EQ(status, 3) << "headless run " << name << ": " << ReadText(dir_ / (name + ".log"));
     auto p = ReadPng(png);

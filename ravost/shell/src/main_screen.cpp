@@ -71,6 +71,11 @@ void RunMainScreen(Session& s) {
 
   if (!s.startSetup) {
     for (int i = 1; i <= st.materialCount; ++i) DefineMaterial(s, i);
+  } else if (st.materialCount > 0) {
+    // The frame the definition dialog leaves around panel 1.
+    ClearPanel(s, 1);
+    m.TextColor(4);
+    OpenPanel(s, 1);
   }
 
   MakeCellImage(s, 1, s.menu.menuCellImage);
