@@ -27,6 +27,12 @@ step examples-configure.log cmake -S "$source_dir/examples" -B "$work/examples" 
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
 step examples-build.log cmake --build "$work/examples" -j 2
 
+# Every installed header compiles with the installed include directory alone (none of
+# them may need a header that is not installed).
+includedir="$prefix/include"
+(cd "$includedir" && find ravost kintab -name '*.h' | sort | sed 's/.*/#include "&"/') >"$work/all_headers.cpp"
+step headers.log c++ -std=c++20 -fsyntax-only -Wall -Wextra -I"$includedir" "$work/all_headers.cpp"
+
 pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' | head -n 1)")"
 libdir="$(dirname "$pcdir")"
 export PKG_CONFIG_PATH="$pcdir"
