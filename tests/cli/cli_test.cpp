@@ -148,6 +148,14 @@ TEST_F(Cli, CsvAndJsonReadBackToTheLibrarysNumbers) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{"E/A", "E", "R", "R_um", "S", "REL"}));
   EXPECT_NE(out_.find("# model: fit\n# omega: 500 eV\n# ion: C-12\n# material: mylar"), std::string::npos) << out_;
 
+  // Omega with its unit is the same omega.
+  auto keV = args;
+  keV[keV.size() - 1] = "0.5 keV";
+  keV.insert(keV.end(), {"--format", "csv"});
+  const std::string csv = out_;
+  ASSERT_EQ(Ravost(keV), 0) << err_;
+  EXPECT_EQ(out_, csv);
+
   auto jsonArgs = args;
   jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
   ASSERT_EQ(Ravost(jsonArgs), 0) << err_;
@@ -448,6 +456,24 @@ TEST_F(Cli, BatchKeepsTheOrderAndReportsTheBadLines) {
 
 // The recipe of docs/batch.md: GNU parallel over blocks, merged in order, numbered as
 // one file.
+// A batch's omega is a number of eV or a text with its unit, as on the command line.
+TEST_F(Cli, BatchOmegaWithOrWithoutItsUnit) {
+  const std::string input =
+      "{\"command\":\"range\",\"ion\":\"p\",\"material\":\"Si\",\"energy\":\"1MeV\",\"omega\":500}\n"
+      "{\"command\":\"range\",\"ion\":\"p\",\"material\":\"Si\",\"energy\":\"1MeV\",\"omega\":\"0.5keV\"}\n"
+      "{\"command\":\"range\",\"ion\":\"p\",\"material\":\"Si\",\"energy\":\"1MeV\",\"omega\":\"2MeV/u\"}\n"
+      "{\"command\":\"range\",\"ion\":\"p\",\"material\":\"Si\",\"energy\":\"1MeV\"}\n";
+  EXPECT_EQ(Ravost({"batch", "-j", "1"}, input), 1);
+  const auto lines = OutLines();
+  ASSERT_EQ(lines.size(), 4u);
+  const json a = json::parse(lines[0]), b = json::parse(lines[1]), usual = json::parse(lines[3]);
+  ASSERT_TRUE(a["ok"].get<bool>()) << lines[0];
+  EXPECT_EQ(a["rows"], b["rows"]);
+  EXPECT_NE(a["rows"][0]["REL"], usual["rows"][0]["REL"]);  // omega 250 eV
+  EXPECT_NE(lines[2].find("\"ok\":false"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("2MeV/u"), std::string::npos) << lines[2];
+}
+
 TEST_F(Cli, GnuParallelRecipeGivesTheSameResults) {
   if (std::system("command -v parallel > /dev/null") != 0) GTEST_SKIP() << "GNU parallel is not installed";
   std::string input;
@@ -487,6 +513,9 @@ TEST_F(Cli, ExitCodesAndOneLineErrors) {
       {{"range", "p", "Si", "1MeV", "-o", "missing/x.csv"}, 1, "missing/x.csv"},
       {{"batch", "no-such-file.jsonl"}, 2, "no-such-file.jsonl"},
       {{"range", "p", "Si", "1MeV", "--format", "tab"}, 2, "tab"},
+      {{"range", "p", "Si", "1MeV", "--omega", "250mm"}, 2, "250mm"},
+      {{"range", "p", "Si", "1MeV", "--omega", "1MeV/u"}, 2, "1MeV/u"},
+      {{"range", "p", "Si", "1MeV", "--omega", "-5"}, 2, "omega"},
   };
   for (const Case& c : cases) {
     std::string shown;

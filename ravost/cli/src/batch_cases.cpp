@@ -84,6 +84,16 @@ double NumberValue(dom::element v, std::string_view field) {
   return d;
 }
 
+// Omega: a number of eV, or an energy text with its unit ("0.25keV").
+double OmegaValue(dom::element v) {
+  if (v.is_number()) return NumberValue(v, "omega");
+  try {
+    return ParseOmegaEv(Text(v, "omega"));
+  } catch (const Error& e) {
+    throw CaseError("\"omega\" \"" + std::string(Text(v, "omega")) + "\": " + e.what());
+  }
+}
+
 // The fields of a case, as read.
 struct Case {
   std::string_view command;
@@ -192,7 +202,7 @@ class CaseHandler {
       for (dom::element e : a) c.layers.push_back(Text(e, "layers"));
     } else if (key == "residual") c.residual = EnergyValue(v, key);
     else if (key == "loss") c.loss = EnergyValue(v, key);
-    else if (key == "omega") c.omega = NumberValue(v, key);
+    else if (key == "omega") c.omega = OmegaValue(v);
     else if (key == "in") {
       if (v.get_int64().get(c.in) != simdjson::SUCCESS) throw CaseError("\"in\" is not a whole number");
     } else if (key == "charge") {
@@ -370,10 +380,10 @@ std::string BatchHelp() {
          "  {\"command\":\"incident\",\"ion\":\"4He\",\"layers\":[\"Si 20um\"],\"loss\":\"3MeV\",\"in\":1}\n"
          "  {\"command\":\"punch\",\"ion\":\"p\",\"layers\":[\"Si 300um\"]}\n"
          "  {\"command\":\"materials\",\"text\":\"butane\"}\n"
-         "Energies are texts with units, or numbers of MeV (total). Optional: \"omega\" (eV), \"model\",\n"
-         "\"total\" (grid in MeV), \"id\" (any JSON value, echoed back); for \"stack\" the spread's \"charge\",\n"
-         "\"straggling\" (ls or bohr), \"sigma_e\" (energy) and \"sigma_theta\" (mrad) of the incident beam,\n"
-         "or \"spread\":false for the mean values alone.\n"
+         "Energies are texts with units, or numbers of MeV (total). Optional: \"omega\" (eV, or a text with\n"
+         "its unit), \"model\", \"total\" (grid in MeV), \"id\" (any JSON value, echoed back); for \"stack\"\n"
+         "the spread's \"charge\", \"straggling\" (ls or bohr), \"sigma_e\" (energy) and \"sigma_theta\" (mrad)\n"
+         "of the incident beam, or \"spread\":false for the mean values alone.\n"
          "Each input line gives one output line, in input order:\n"
          "  {\"line\":1,\"ok\":true,\"rows\":[{...},...]}  the command's rows, with its column names\n"
          "  {\"line\":2,\"ok\":false,\"error\":\"...\"}     a case that cannot be computed, and why\n"

@@ -8,6 +8,7 @@
 #include "ravost/data/elements.h"
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/table.h"
+#include "ravost/matter/units.h"
 #include "ravost/output/tab_format.h"
 #include "ravost/physics/elements.h"
 
@@ -222,6 +223,17 @@ Table MaterialsTable(std::string_view part) {
     for (const matter::TableMaterial* m : matter::SearchMaterials(part)) add(*m);
   }
   return t;
+}
+
+double ParseOmegaEv(std::string_view text) {
+  const std::string s(text);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  const bool bare = !s.empty() && end == s.c_str() + s.size();
+  if (bare) return v;  // the physics library refuses what is not above 0 and finite
+  const matter::Energy e = matter::ParseEnergy(text);
+  if (e.perNucleon) throw Error("omega is not per nucleon: give it in eV or keV (250eV)");
+  return e.value * 1e6;  // MeV to eV
 }
 
 std::vector<double> ParseGrid(std::string_view text) {

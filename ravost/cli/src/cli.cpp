@@ -42,18 +42,25 @@ struct Usage : std::runtime_error {
 // What every calculating command takes.
 struct Common {
   std::string model = "fit";
-  double omega = 250;
+  std::string omega = "250";  // eV, or an energy with its unit
   std::string format;
   std::string output = "-";
 
-  physics::Conditions Conditions() const { return physics::Conditions(omega, physics::ParseModel(model)); }
+  physics::Conditions Conditions() const {
+    const physics::Model m = physics::ParseModel(model);
+    try {
+      return physics::Conditions(ParseOmegaEv(omega), m);
+    } catch (const Error& e) {
+      throw Error("--omega \"" + omega + "\": " + e.what());
+    }
+  }
 };
 
 void AddCommon(CLI::App* cmd, Common& c, bool withFormat = true) {
   cmd->add_option("--model", c.model, "Stopping model: fit (the interactive program's) or evaluated")
       ->type_name("fit|evaluated")
       ->capture_default_str();
-  cmd->add_option("--omega", c.omega, "Cut-off of the restricted energy loss REL, eV")
+  cmd->add_option("--omega", c.omega, "Cut-off of the restricted energy loss REL: eV, or with a unit (0.25keV)")
       ->type_name("EV")
       ->capture_default_str();
   if (withFormat)
@@ -326,7 +333,7 @@ int Run(int argc, char** argv) {
     Outcome o;
     if (materials->parsed()) {
       o.table = MaterialsTable(part);
-      o.meta = MakeMeta("materials", physics::Conditions(common.omega, physics::ParseModel(common.model)));
+      o.meta = MakeMeta("materials", physics::Conditions());
       o.meta.model.reset();
       o.meta.omega.reset();
       if (!part.empty()) o.meta.Add("search", part);

@@ -89,6 +89,10 @@ output::Table MaterialsTable(std::string_view part);
 // The provenance of a stack's materials, one entry per layer.
 void DescribeLayers(output::Meta& meta, const std::vector<GivenLayer>& layers);
 
+// The cut-off omega of REL in eV: a number alone is eV (the interactive program's unit),
+// else an energy with its unit ("250eV", "0.25keV"). Throws ravost::Error naming the text.
+double ParseOmegaEv(std::string_view text);
+
 // An energy grid "from:to:logN" (N energies evenly spaced in the logarithm) or
 // "from:to:step" (from, from + step, ... up to `to`, which is included when the step hits
 // it within rounding). Throws ravost::Error naming the text.
