@@ -219,7 +219,7 @@ TEST(HelpPanel, ShowsKeysUnitsAndFolderThenGivesTheScreenBack) {
   std::string all;
   for (int row = 2; row <= 23; ++row) all += open.Console(1, row, 80) + "\n";
   for (const char* text : {"Omega ev", "Alt+X (-)", "F2", "ravost-setup.json", "thickness mg/cm^2",
-                           "omega 250 eV", "the ion He-4 at 32.00 MeV", "go to /memory", "He-4.tab"}) {
+                           "omega 250 eV", "the ion He-4 at 32.00 MeV", "are written to /memory", "He-4.tab"}) {
     EXPECT_NE(all.find(text), std::string::npos) << text;
   }
 

@@ -1,4 +1,5 @@
 // The function keys of the main screen: F1 the help panel, F2 the setup written to a file.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,17 @@ struct HelpLine {
 std::string KeepEnd(const std::string& text, std::size_t width) {
   if (text.size() <= width) return text;
   return "..." + text.substr(text.size() - (width - 3));
+}
+
+// `path` with the home folder written "~".
+std::string Tilde(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return path;
+  std::string h(home);
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/')
+    return "~" + path.substr(h.size());
+  return path;
 }
 
 void Line(pc::Machine& m, int row, const HelpLine& line, int keyWidth, int color = kTextColor) {
@@ -102,10 +114,13 @@ void ShowHelp(Session& s) {
   Line(m, row++, {"", "stopping power and REL MeV/(mg/cm^2); the ion " + st.ionName + " at " +
                           num::FormatFixed(st.eInput, 0, 2) + " MeV"},
        7, kValueColor);
-  const std::size_t room = static_cast<std::size_t>(kHelpWidth - 7);
-  Line(m, row++, {"Files", KeepEnd("tables and setups go to " + s.files.Folder(), room)}, 7, kValueColor);
+  // The folders are cut at their start when too long; what leads up to them stays.
+  const auto place = [&](std::string_view lead, const std::string& path) {
+    return std::string(lead) + KeepEnd(Tilde(path), static_cast<std::size_t>(kHelpWidth - 7) - lead.size());
+  };
+  Line(m, row++, {"Files", place("tables and setups are written to ", s.files.Folder())}, 7, kValueColor);
   const std::string last = LastSetupPath();
-  Line(m, row++, {"", KeepEnd("at the end the setup is kept in " + (last.empty() ? "no folder" : last), room)}, 7,
+  Line(m, row++, {"", place("the setup at the end is kept in ", last.empty() ? "no folder" : last)}, 7,
        kValueColor);
 
   std::uint8_t key = m.ReadKey();
