@@ -64,7 +64,10 @@ done
 grep -q '^range of C-12 at 10 MeV/u in Mylar: [0-9]' <<<"$static_out" || { echo "no range printed"; fail=1; }
 # The shared consumer loads the installed library, not one of the build tree.
 if [ $shared = 1 ]; then
-  ldd "$work/consumer/consumer_shared" | grep -q "$libdir/libravost.so" ||
+  # ldd's whole answer first: grep -q stops reading at the first match, and under
+  # pipefail an ldd still writing then fails the pipe (SIGPIPE).
+  deps="$(ldd "$work/consumer/consumer_shared")"
+  grep -q "$libdir/libravost.so" <<<"$deps" ||
     { echo "consumer_shared does not load $libdir/libravost.so"; fail=1; }
 fi
 exit $fail
