@@ -4,12 +4,16 @@
 //   cmake --build <build> --target batch_bench && <build>/bench/batch_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ravost/cli/batch.h"
 
 namespace {
+
+// On a shared machine noise only adds time: the fastest repetition shows the code.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void BM_BatchStackCase(benchmark::State& state) {
   const std::string spread = state.range(0) ? "" : ",\"spread\":false";
@@ -28,7 +32,7 @@ void BM_BatchStackCase(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BatchStackCase)->Arg(1)->Arg(0);
+BENCHMARK(BM_BatchStackCase)->ComputeStatistics("min", Fastest)->Arg(1)->Arg(0);
 
 }  // namespace
 
