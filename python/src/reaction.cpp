@@ -5,6 +5,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -163,11 +164,18 @@ Rows Columns(const Angles& angles, Solve&& solve, bool laboratory = false) {
   return {c[5], BranchArray(labels, angles.shape), c[0], c[1], c[2], c[3], c[4]};
 }
 
+// One axis of `n` entries for results listed in order (the solutions of a sweep).
+Angles Listing(std::size_t n) {
+  const auto size = static_cast<py::ssize_t>(n);
+  Angles a{Doubles(size), {size}};
+  std::fill(a.values.mutable_data(), a.values.mutable_data() + size, 0.0);
+  return a;
+}
+
 // A list of solutions in order, as a table's rows.
 Rows Listed(const std::vector<kintab::KinematicPoint>& points) {
-  const Angles shape{Doubles(static_cast<py::ssize_t>(points.size())), {static_cast<py::ssize_t>(points.size())}};
   std::size_t next = 0;
-  return Columns(shape, [&](double) { return std::optional(points[next++]); });
+  return Columns(Listing(points.size()), [&](double) { return std::optional(points[next++]); });
 }
 
 kintab::Branch ReadBranch(const std::string& branch) {
@@ -537,9 +545,8 @@ branch ("high" or "low"): ExperimentRows of the angles' shape.
             CheckAngles(a, "angles");
             const std::vector<kintab::KinematicPoint> points =
                 e.x().kinematics().Sweep(std::vector<double>(a.values.data(), a.values.data() + a.values.size()));
-            const Angles rows{Doubles(static_cast<py::ssize_t>(points.size())), {static_cast<py::ssize_t>(points.size())}};
             std::size_t next = 0;
-            return Follow(e, rows, [&](double) { return std::optional(points[next++]); });
+            return Follow(e, Listing(points.size()), [&](double) { return std::optional(points[next++]); });
           }, py::arg("angles"), R"doc(
 Every solution at the angles (degrees) in order, both branches, followed out, as the
 rows of kintab reaction's table: ExperimentRows of one axis.
