@@ -218,8 +218,8 @@ TEST_F(Program, MalformedSetupRefusedBeforeTheScreen) {
   EXPECT_NE(ReadFile(dir_ / "err.txt").find("choose one of --setup and --resume"), std::string::npos);
   // Nothing kept yet: --resume says so.
   EXPECT_EQ(Run({"--resume", "--keys", "session.keys"}), 2);
-  EXPECT_NE(ReadFile(dir_ / "err.txt").find("--resume: " + (dir_ / "state/ravost/last.json").string() + ": cannot read"),
-            std::string::npos);
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"), "ravost: --resume: no setup has been kept yet (" +
+                                           (dir_ / "state/ravost/last.json").string() + " does not exist)\n");
 }
 
 // Esc ends a session; --resume starts the next one with its materials, thicknesses and

@@ -1,4 +1,7 @@
 // ravost: ranges, stopping powers and energy losses of ions in a stack of absorbers.
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -77,6 +80,10 @@ int main(int argc, char** argv) {
       }
     }
     if (path.empty()) return 0;
+    if (resume && ::access(path.c_str(), F_OK) != 0 && errno == ENOENT) {
+      std::cerr << "ravost: --resume: no setup has been kept yet (" << path << " does not exist)\n";
+      return kBadSetupStatus;
+    }
     try {
       start = ravost::ReadSetupFile(path);
     } catch (const ravost::SetupError& e) {
