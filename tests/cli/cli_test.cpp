@@ -250,6 +250,31 @@ TEST_F(Cli, EnergyGrids) {
 
 // The mean values of `ravost stack` are the traverse's, with the spread columns and
 // without them (--no-spread, "spread":false in a batch).
+// Every "$ ravost ..." of docs/materials.md prints what the page shows under it (standard
+// error first: a search that finds nothing says so before the empty table).
+TEST_F(Cli, MaterialsDocExamplesAreWhatTheCommandsPrint) {
+  std::istringstream doc(ReadFile(MATERIALS_DOC));
+  std::vector<std::pair<std::string, std::string>> examples;  // command line, what it prints
+  bool fenced = false, inExample = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.starts_with("```")) {
+      fenced = !fenced;
+      inExample = false;
+    } else if (fenced && line.starts_with("$ ravost ")) {
+      examples.push_back({line.substr(2), ""});
+      inExample = true;
+    } else if (inExample) {
+      examples.back().second += line + "\n";
+    }
+  }
+  ASSERT_GE(examples.size(), 10u);
+  for (const auto& [command, shown] : examples) {
+    SCOPED_TRACE(command);
+    Shell(command);
+    EXPECT_EQ(err_ + out_, shown);
+  }
+}
+
 TEST_F(Cli, StackAgreesWithTheTraverse) {
   const std::vector<std::string> texts{"mylar 2um", "isobutane 50mbar 6cm", "Si 300um"};
   std::vector<ph::Layer> layers;
