@@ -522,6 +522,7 @@ TEST_F(Cli, ExitCodesAndOneLineErrors) {
     std::string names;  // what the message must name
   };
   const Case cases[] = {
+      {{"rnage", "p", "Si", "1MeV"}, 2, "rnage"},
       {{"range", "Xx", "Si", "1MeV"}, 2, "Xx"},
       {{"range", "p", "mylr", "1MeV"}, 2, "mylr"},
       {{"range", "p", "Si", "1mm"}, 2, "1mm"},

@@ -180,6 +180,14 @@ bool IsCommand(std::string_view word) {
   return false;
 }
 
+int UnknownCommand(std::string_view word) {
+  std::string names;
+  for (const char* c : kCommands) names += (names.empty() ? "" : ", ") + std::string(c);
+  std::cerr << "ravost: no command named \"" << word << "\" (" << names
+            << "; ravost alone is the interactive program)\n";
+  return 2;
+}
+
 const char* CommandSummary() {
   return "Commands (ravost COMMAND --help for each):\n"
          "  range, stopping  R, S and REL of an ion in a material at energies or on a grid\n"

@@ -20,7 +20,11 @@ constexpr int kBadSetupStatus = 2;
 
 int main(int argc, char** argv) {
   // With a command it calculates and prints; without one it is the interactive program.
-  if (argc > 1 && ravost::cli::IsCommand(argv[1])) return ravost::cli::Run(argc, argv);
+  // The interactive program takes options only, so any other first word is a command.
+  if (argc > 1 && argv[1][0] != '-') {
+    if (ravost::cli::IsCommand(argv[1])) return ravost::cli::Run(argc, argv);
+    return ravost::cli::UnknownCommand(argv[1]);
+  }
   pc::ProgramInfo info;
   info.name = "ravost";
   info.version = NT_VERSION;

@@ -10,6 +10,10 @@ namespace ravost::cli {
 // punch, materials, batch).
 bool IsCommand(std::string_view word);
 
+// For a first argument that is neither a command nor an option: one line on standard
+// error naming it and the commands; returns the exit status of a bad command line (2).
+int UnknownCommand(std::string_view word);
+
 // Runs `argv[1]` as a command with the rest of the arguments; returns the exit status:
 // 0 done, 1 no answer (or some batch cases failed, or the output could not be written),
 // 2 a bad command line.
