@@ -5,6 +5,7 @@
 #   scripts/web.sh build            install what is missing, build web/dist/
 #   scripts/web.sh serve [--port N] serve web/dist/ on http://127.0.0.1:N/ (default 8000)
 #   scripts/web.sh test             build, then the browser tests in headless Chromium
+#   scripts/web.sh screenshots      build, then the pictures of docs/web.md
 #
 # The native tree build/ supplies the build-time generators (and, for the tests, the
 # command-line programs whose output the pages must match); the WebAssembly tree is
@@ -38,8 +39,17 @@ case "$command" in
     build
     node --test --test-concurrency=1 web/tests/
     ;;
+  screenshots)
+    build
+    port=8790
+    /usr/bin/python3 web/serve.py --port "$port" --quiet &
+    server=$!
+    trap 'kill "$server"' EXIT
+    sleep 1
+    (cd web && node screenshots.js "http://127.0.0.1:$port" "$PWD/../docs")
+    ;;
   *)
-    echo "usage: scripts/web.sh build | serve [--port N] | test" >&2
+    echo "usage: scripts/web.sh build | serve [--port N] | test | screenshots" >&2
     exit 2
     ;;
 esac

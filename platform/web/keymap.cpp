@@ -7,8 +7,6 @@
 namespace pc::web {
 namespace {
 
-constexpr std::uint8_t kBackTabScan = 15;  // Shift+Tab
-
 std::optional<std::uint8_t> NamedScan(std::string_view key) {
   struct Named {
     std::string_view name;
@@ -61,7 +59,6 @@ std::optional<Key> MapKeyDown(const KeyEvent& e) {
   if (e.key == "Enter") return Key::Char(ascii::kEnter);
   if (e.key == "Escape") return Key::Char(ascii::kEsc);
   if (e.key == "Backspace") return Key::Char(ascii::kBackspace);
-  if (e.key == "Tab") return e.shift ? Key::Extended(kBackTabScan) : Key::Char(ascii::kTab);
   if (const auto s = NamedScan(e.key)) return Key::Extended(*s);
 
   if (alt || ctrl) {

@@ -41,8 +41,6 @@ TEST(KeyMap, BrowserKeyDownGivesTheMachineKey) {
       {"keypad Enter", "Enter", "NumpadEnter", kNone, Key::Char(13)},
       {"Esc", "Escape", "Escape", kNone, Key::Char(27)},
       {"Backspace", "Backspace", "Backspace", kNone, Key::Char(8)},
-      {"Tab", "Tab", "Tab", kNone, Key::Char(9)},
-      {"Shift+Tab", "Tab", "Tab", kShift, Key::Extended(15)},
       {"Up", "ArrowUp", "ArrowUp", kNone, Key::Extended(72)},
       {"Down", "ArrowDown", "ArrowDown", kNone, Key::Extended(80)},
       {"Left", "ArrowLeft", "ArrowLeft", kNone, Key::Extended(75)},
@@ -82,7 +80,9 @@ TEST(KeyMap, BrowserKeyDownGivesTheMachineKey) {
       {"e acute", "é", "Digit2", kNone, Key::Char(0x82)},
       {"AltGr+Q types @ (as Ctrl+Alt)", "@", "KeyQ", kCtrl | kAlt, Key::Char('@')},
       {"AltGr+Q types @", "@", "KeyQ", kAltGraph | kCtrl | kAlt, Key::Char('@')},
-      // Nothing for the machine.
+      // Nothing for the machine: Tab and Shift+Tab move the focus out of the screen.
+      {"Tab", "Tab", "Tab", kNone, std::nullopt},
+      {"Shift+Tab", "Tab", "Tab", kShift, std::nullopt},
       {"Shift alone", "Shift", "ShiftLeft", kShift, std::nullopt},
       {"Control alone", "Control", "ControlLeft", kCtrl, std::nullopt},
       {"F11", "F11", "F11", kNone, std::nullopt},

@@ -25,7 +25,9 @@ struct KeyEvent {
 // The machine key of a keydown, or nullopt when the machine has none for it (Shift
 // alone, F11, a dead key, a character outside code page 437, a browser shortcut with
 // Meta). Characters come from `key`, so the keyboard layout is the user's; Alt+letter
-// and Ctrl+letter take the letter from `code`, as the machine's scan codes do.
+// and Ctrl+letter take the letter from `code`, as the machine's scan codes do. Tab and
+// Shift+Tab stay the browser's, so that the keyboard can leave the screen (the programs
+// take no Tab).
 std::optional<Key> MapKeyDown(const KeyEvent& event);
 
 }  // namespace pc::web
