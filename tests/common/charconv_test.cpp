@@ -49,6 +49,17 @@ TEST(Charconv, FormatByHandReadsBackAsTheValue) {
     };
     EXPECT_LE(digits(text), std::max<std::size_t>(digits(std::string(shortest, s.ptr)), 1)) << text;
   }
+  for (float v : {0.0f, 1.31f, 100.0f, 0.1f, 2.7f, 1.0f / 3, 3.4e38f, 1e-40f}) {
+    char buffer[64];
+    const auto r = nt::detail::FormatShortestByHand(buffer, buffer + sizeof buffer, v);
+    ASSERT_EQ(r.ec, std::errc());
+    const std::string text(buffer, r.ptr);
+    EXPECT_EQ(std::strtof(text.c_str(), nullptr), v) << text;
+    char shortest[64];
+    const auto s = std::to_chars(shortest, shortest + sizeof shortest, v);
+    EXPECT_EQ(std::strtod(text.c_str(), nullptr), std::strtod(std::string(shortest, s.ptr).c_str(), nullptr))
+        << text << " against " << std::string(shortest, s.ptr);
+  }
   char small[3];
   EXPECT_EQ(nt::detail::FormatShortestByHand(small, small + sizeof small, 1.0 / 3).ec, std::errc::value_too_large);
 }

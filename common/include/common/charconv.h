@@ -20,7 +20,7 @@ namespace nt {
 // or inf / infinity / nan; no leading blanks or '+'. On failure `value` is left alone.
 //
 // FormatShortest(first, last, value): as std::to_chars(first, last, value), the shortest
-// text that reads back as `value`.
+// text that reads back as `value` (a double or a float).
 
 namespace detail {
 
@@ -93,6 +93,25 @@ inline std::to_chars_result FormatShortestByHand(char* first, char* last, double
   return {first + n, std::errc()};
 }
 
+// The shortest text that reads back as the same single-precision value.
+inline std::to_chars_result FormatShortestByHand(char* first, char* last, float value) {
+  char buffer[40];
+  int n = 0;
+  if (std::isnan(value)) {
+    n = std::snprintf(buffer, sizeof buffer, "%s", std::signbit(value) ? "-nan" : "nan");
+  } else if (std::isinf(value)) {
+    n = std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-inf" : "inf");
+  } else {
+    for (int precision = 1; precision <= 9; ++precision) {
+      n = std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
+      if (std::strtof(buffer, nullptr) == value) break;
+    }
+  }
+  if (n < 0 || last - first < n) return {last, std::errc::value_too_large};
+  std::memcpy(first, buffer, static_cast<std::size_t>(n));
+  return {first + n, std::errc()};
+}
+
 }  // namespace detail
 
 #if defined(_LIBCPP_VERSION)
@@ -102,11 +121,17 @@ inline std::from_chars_result ParseDouble(const char* first, const char* last, d
 inline std::to_chars_result FormatShortest(char* first, char* last, double value) {
   return detail::FormatShortestByHand(first, last, value);
 }
+inline std::to_chars_result FormatShortest(char* first, char* last, float value) {
+  return detail::FormatShortestByHand(first, last, value);
+}
 #else
 inline std::from_chars_result ParseDouble(const char* first, const char* last, double& value) {
   return std::from_chars(first, last, value);
 }
 inline std::to_chars_result FormatShortest(char* first, char* last, double value) {
+  return std::to_chars(first, last, value);
+}
+inline std::to_chars_result FormatShortest(char* first, char* last, float value) {
   return std::to_chars(first, last, value);
 }
 #endif

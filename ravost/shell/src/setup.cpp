@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/charconv.h"
 #include "common/output_file.h"
 #include "ravost/material_dialog.h"
 #include "ravost/matter/material_text.h"
@@ -437,7 +438,7 @@ namespace {
 std::string Shortest(float value) {
   if (!std::isfinite(value)) return "null";
   char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto r = nt::FormatShortest(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, r.ptr);
 }
 
