@@ -75,7 +75,11 @@ inline std::from_chars_result ParseDoubleByHand(const char* first, const char* l
   return {p, std::errc()};
 }
 
-inline std::to_chars_result FormatShortestByHand(char* first, char* last, double value) {
+// The shortest text that reads back as the same value: a double (up to 17 digits) or a
+// float (up to 9).
+template <class Real>
+std::to_chars_result FormatShortestByHand(char* first, char* last, Real value) {
+  constexpr bool kSingle = sizeof(Real) == sizeof(float);
   char buffer[40];
   int n = 0;
   if (std::isnan(value)) {
@@ -83,28 +87,10 @@ inline std::to_chars_result FormatShortestByHand(char* first, char* last, double
   } else if (std::isinf(value)) {
     n = std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-inf" : "inf");
   } else {
-    for (int precision = 1; precision <= 17; ++precision) {
-      n = std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-      if (std::strtod(buffer, nullptr) == value) break;
-    }
-  }
-  if (n < 0 || last - first < n) return {last, std::errc::value_too_large};
-  std::memcpy(first, buffer, static_cast<std::size_t>(n));
-  return {first + n, std::errc()};
-}
-
-// The shortest text that reads back as the same single-precision value.
-inline std::to_chars_result FormatShortestByHand(char* first, char* last, float value) {
-  char buffer[40];
-  int n = 0;
-  if (std::isnan(value)) {
-    n = std::snprintf(buffer, sizeof buffer, "%s", std::signbit(value) ? "-nan" : "nan");
-  } else if (std::isinf(value)) {
-    n = std::snprintf(buffer, sizeof buffer, "%s", value < 0 ? "-inf" : "inf");
-  } else {
-    for (int precision = 1; precision <= 9; ++precision) {
+    for (int precision = 1; precision <= (kSingle ? 9 : 17); ++precision) {
       n = std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
-      if (std::strtof(buffer, nullptr) == value) break;
+      const Real back = kSingle ? static_cast<Real>(std::strtof(buffer, nullptr)) : static_cast<Real>(std::strtod(buffer, nullptr));
+      if (back == value) break;
     }
   }
   if (n < 0 || last - first < n) return {last, std::errc::value_too_large};
