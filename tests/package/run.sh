@@ -2,7 +2,9 @@
 # Installs the build tree into a fresh prefix, then builds and runs against it what a user
 # would: the consumer project (static and shared libraries) and the examples with CMake's
 # find_package(ravost), and the consumer with pkg-config. Each must print the same range
-# of C-12 at 10 MeV/u in Mylar, and each example what the tree's own build of it prints.
+# of C-12 at 10 MeV/u in Mylar, and each example what the tree's own build of it prints;
+# every installed header compiles on its own include directory, and the usage example
+# at the top of ravost/physics.h compiles and runs.
 #   tests/package/run.sh <build-dir> <work-dir>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,18 +29,33 @@ step examples-configure.log cmake -S "$source_dir/examples" -B "$work/examples" 
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
 step examples-build.log cmake --build "$work/examples" -j 2
 
+pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' | head -n 1)")"
+libdir="$(dirname "$pcdir")"
+includedir="$prefix/include"
+export PKG_CONFIG_PATH="$pcdir"
+# shellcheck disable=SC2046
+step consumer-pkgconfig.log c++ -std=c++20 -O1 "$here/consumer/main.cpp" \
+  -o "$work/consumer_pkgconfig" $(pkg-config --cflags --libs ravost) -Wl,-rpath,"$libdir"
+
 # Every installed header compiles with the installed include directory alone (none of
 # them may need a header that is not installed).
-includedir="$prefix/include"
 (cd "$includedir" && find ravost kintab -name '*.h' | sort | sed 's/.*/#include "&"/') >"$work/all_headers.cpp"
 step headers.log c++ -std=c++20 -fsyntax-only -Wall -Wextra -I"$includedir" "$work/all_headers.cpp"
 
-pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' | head -n 1)")"
-libdir="$(dirname "$pcdir")"
-export PKG_CONFIG_PATH="$pcdir"
+# The usage example at the top of ravost/physics.h compiles and runs as written there
+# (the lines indented by three blanks in the file's first comment).
+example="$(awk '!/^\/\//{exit} /^\/\/   /{print substr($0, 6)}' "$includedir/ravost/physics.h")"
+{
+  grep '^#include' <<<"$example"
+  echo 'int main() {'
+  grep -v '^#include' <<<"$example"
+  echo '  return t.layers.empty() || !e;'
+  echo '}'
+} >"$work/header_example.cpp"
 # shellcheck disable=SC2046
-c++ -std=c++20 -O1 "$here/consumer/main.cpp" -o "$work/consumer_pkgconfig" \
+step header-example.log c++ -std=c++20 "$work/header_example.cpp" -o "$work/header_example" \
   $(pkg-config --cflags --libs ravost) -Wl,-rpath,"$libdir"
+step header-example-run.log "$work/header_example"
 
 static_out="$("$work/consumer/consumer_static")"
 # Without the shared library (NT_SHARED_LIBRARY=OFF) there is no shared consumer.
