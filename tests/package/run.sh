@@ -29,7 +29,7 @@ step examples-configure.log cmake -S "$source_dir/examples" -B "$work/examples" 
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release
 step examples-build.log cmake --build "$work/examples" -j 2
 
-pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' | head -n 1)")"
+pcdir="$(dirname "$(find "$prefix" -name 'ravost.pc' -print -quit)")"
 libdir="$(dirname "$pcdir")"
 includedir="$prefix/include"
 export PKG_CONFIG_PATH="$pcdir"
