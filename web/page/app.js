@@ -121,7 +121,12 @@ function startRavostPage() {
       context.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
       canvas.dataset.frames = String(Number(canvas.dataset.frames || 0) + 1);
     },
-    ntSpeaker(hz) { speakerHz = hz; applySpeaker(); },
+    ntSpeaker(hz) {
+      speakerHz = hz;
+      applySpeaker();
+      // Every change of the speaker, for whoever checks what the page played.
+      canvas.dataset.speaker = (canvas.dataset.speaker ? canvas.dataset.speaker + ' ' : '') + hz;
+    },
     ntWaiting() {
       canvas.dataset.idle = '1';
       try {

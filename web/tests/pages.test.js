@@ -182,6 +182,35 @@ test('a table file the program writes is offered as a download, the same bytes a
   await page.context().close();
 });
 
+test('the speaker plays the headless run\'s tones: clicks and the one-second error tone', async () => {
+  // A table file name in a folder that does not exist: "Error file-name !!!" and a tone.
+  const keys = fs.readFileSync(path.join(__dirname, 'water-session.keys'), 'utf8') +
+               '<Right><Right><Right><Right>\n1\n<Ctrl-Q>no/such/folder.tab\n';
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ravost-web-'));
+  fs.writeFileSync(path.join(dir, 'bad.keys'), keys);
+  try {
+    execFileSync(ravostBin, ['--keys', 'bad.keys', '--sound-log', 'tones.txt'], { cwd: dir, stdio: 'ignore' });
+  } catch (e) {
+    assert.equal(e.status, 3, 'the headless run ends waiting for a key');
+  }
+  const tones = fs.readFileSync(path.join(dir, 'tones.txt'), 'utf8').trim().split('\n').map((l) => l.split(' ').map(Number));
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.ok(tones.some(([hz, ms]) => ms === 1000), 'the headless run has the one-second tone');
+
+  const page = await newPage();
+  await page.goto(`${origin}/index.html`);
+  await idle(page);
+  await page.click('#screen');
+  const started = Date.now();
+  await typeKeys(page, keys);
+  assert.ok(Date.now() - started >= 1000, 'the error tone lasts its second in real time');
+  const changes = (await page.locator('#screen').getAttribute('data-speaker')).split(' ').map(Number);
+  // On, off, on, off...: the frequencies of the tones in order, as the headless run logs them.
+  assert.deepEqual(changes.filter((hz, i) => i % 2 === 0), tones.map(([hz]) => hz));
+  assert.ok(changes.filter((hz, i) => i % 2 === 1).every((hz) => hz === 0));
+  await page.context().close();
+});
+
 // ---- the calculator ---------------------------------------------------------------------
 
 function hashOf(state) {
