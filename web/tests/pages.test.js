@@ -230,6 +230,8 @@ const SHARED = {
 };
 
 async function openCalculator(page, state) {
+  // A new document each time: a change of the address's '#' alone would not reload it.
+  if (page.url().includes('/calculator.html')) await page.goto('about:blank');
   await page.goto(`${origin}/calculator.html${state ? hashOf(state) : ''}`);
   await page.waitForFunction(() => document.body.dataset.ready === '1', null, { timeout: 30000 });
 }
@@ -340,5 +342,10 @@ test('a bad input gets the command line\'s message, naming it', async () => {
   const error = await page.locator('#results .error').first().textContent();
   assert.match(error, /mylr/);
   assert.match(error, /mylar/);
+  // The ion by Z and A: named by the library; a Z beyond its table refused, naming it.
+  await openCalculator(page, { z: '6', a: '12', material: 'Si', energies: '10MeV/u' });
+  assert.match(await page.locator('section[data-name="range"] .command').textContent(), /^\$ ravost range C-12 Si /);
+  await openCalculator(page, { z: '200', a: '400', material: 'Si', energies: '10MeV/u' });
+  assert.match(await page.locator('#results .error').first().textContent(), /Z = 200/);
   await page.context().close();
 });
