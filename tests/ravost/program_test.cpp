@@ -234,8 +234,16 @@ TEST_F(Program, ResumeAfterEsc) {
   const std::string screen = ReadFile(dir_ / "screen.txt");
   for (const char* text : {"1:2-H;1-O;Solid", "1: 100.00000  1.000", "18.00", "32.00", "Einput :  32.00"})
     EXPECT_NE(screen.find(text), std::string::npos) << text;
-  // The keys ran out on the main screen: what was in force then is kept too.
+  // The keys ran out on the main screen: what was in force then is kept too, and the
+  // setup kept before stays beside it.
+  const std::string first = ReadFile(dir_ / "state/ravost/previous.json");
+  EXPECT_NE(first.find("\"energy\": 50"), std::string::npos);
   EXPECT_NE(ReadFile(dir_ / "state/ravost/last.json").find("\"energy\": 32"), std::string::npos);
+  // An accidental start and Esc: the setup of the session before is not lost.
+  Keys("0\n<Esc>");
+  EXPECT_EQ(Run({"--keys", "session.keys"}), 0);
+  EXPECT_NE(ReadFile(dir_ / "state/ravost/previous.json").find("\"energy\": 32"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / "state/ravost/last.json").find("\"layers\": []"), std::string::npos);
 }
 
 // A setup that cannot be kept is reported after the run and changes nothing else.

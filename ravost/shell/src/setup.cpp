@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -507,6 +508,14 @@ bool SaveLastSetup(const Setup& setup, std::string& error) {
       error = "cannot make " + folder + ": " + std::strerror(errno);
       return false;
     }
+  }
+  // The setup kept before stays beside it (an accidental start and Esc would otherwise
+  // replace a day's setup with an empty one). The new one is put in place whole, so the
+  // old file's contents live on under the second name.
+  const std::string previous = path.substr(0, path.rfind('/') + 1) + "previous.json";
+  if (::access(path.c_str(), F_OK) == 0) {
+    ::unlink(previous.c_str());
+    ::link(path.c_str(), previous.c_str());  // failing, it costs nothing of the new one
   }
   return outfile::WriteWholeFile(path, SetupJson(setup), error);
 }

@@ -76,7 +76,8 @@ std::string SetupJson(const Setup& setup);
 // Where the setup in force is kept between runs: $XDG_STATE_HOME/ravost/last.json, else
 // ~/.local/state/ravost/last.json; empty when neither variable is set.
 std::string LastSetupPath();
-// Writes `setup` to LastSetupPath(), making its folders. False with a reason.
+// Writes `setup` to LastSetupPath(), making its folders; the setup kept there before
+// stays beside it as previous.json. False with a reason.
 bool SaveLastSetup(const Setup& setup, std::string& error);
 
 }  // namespace ravost
