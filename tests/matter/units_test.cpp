@@ -103,6 +103,11 @@ TEST(Units, EveryConversion) {
     EXPECT_EQ(variant, c.variant);
     EXPECT_EQ(KindOf(c.text), c.kind);
   }
+  // Through a unit below the base a decimal value comes out correctly rounded, as the
+  // provenance shows it (940 * 1e-3 would be 0.9400000000000001).
+  EXPECT_EQ(ParseDensity("940 kg/m3"), 0.94);
+  EXPECT_EQ(ParseEnergy("2.5keV").value, 0.0025);
+  EXPECT_EQ(ParseThickness("7nm").value, 0.007);
 }
 
 TEST(Units, TotalAndPerNucleon) {

@@ -138,6 +138,17 @@ Split SplitQuantity(std::string_view text) {
   return s;
 }
 
+// number * factor; a factor that is the inverse of a whole number (1e-3, 1e-9) divides by
+// that number instead, so that decimal values convert correctly rounded: "940 kg/m3" is
+// 0.94 g/cm3, not 0.9400000000000001.
+double Scaled(double number, double factor) {
+  if (factor < 1) {
+    const double divisor = std::round(1 / factor);
+    if (std::abs(divisor * factor - 1) < 1e-12) return number / divisor;
+  }
+  return number * factor;
+}
+
 struct Parsed {
   double value;
   const Unit* unit;
@@ -169,7 +180,7 @@ Parsed Parse(std::string_view input, QuantityKind kind) {
   double number = 0;
   if (!detail::ToNumber(s.number, number))
     throw Error(quoted + ": the number " + std::string(s.number) + " is out of range");
-  const double value = number * unit->factor + unit->offset;
+  const double value = Scaled(number, unit->factor) + unit->offset;
   if (!std::isfinite(value)) throw Error(quoted + ": the number is out of range");
   switch (kind) {
     case QuantityKind::Energy:
