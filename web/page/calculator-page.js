@@ -374,7 +374,11 @@ function calculate() {
     if (doc) reactionChart(results, doc);
     shown++;
   }
-  status.textContent = shown ? 'Done.' : 'Give an ion with a material and energies, a stack, or a reaction.';
+  const errors = results.querySelectorAll('.error').length;
+  const answers = results.querySelectorAll('section').length - errors;
+  status.textContent = !shown ? 'Give an ion with a material and energies, a stack, or a reaction.'
+    : `Done: ${answers} ${answers === 1 ? 'answer' : 'answers'}` +
+      (errors ? `, ${errors} ${errors === 1 ? 'input' : 'inputs'} not understood (see below).` : '.');
 }
 
 function splitDetectors(text) {
