@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "ravost/data/stopping.h"
 #include "ravost/physics.h"
@@ -35,6 +37,37 @@ Material CaesiumIodide() {
   return Material(MaterialSpec{.name = "CsI", .components = {{55, 132.905, 1}, {53, 126.904, 1}},
                                .density = 4.51, .referenceId = 141,
                                .referenceMeanExcitation = 553.1});
+}
+
+// The materials of the reference table: with their NIST/ICRU number and NIST mean
+// excitation energy as the material table gives them, or (formulas) by composition alone.
+Material ReferenceMaterial(const std::string& name) {
+  auto element = [&](int z, double a, double density, double iEv) {
+    return Material(MaterialSpec{.name = name, .components = {{z, a, 1}}, .density = density,
+                                 .referenceId = z, .referenceMeanExcitation = iEv});
+  };
+  if (name == "water") return Water();
+  if (name == "Au") return Gold();
+  if (name == "Si") return element(14, 28.085, 2.33, 173);
+  if (name == "Pb") return element(82, 207.2, 11.35, 823);
+  if (name == "C") return element(6, 12.011, 2.0, 81);
+  if (name == "air")
+    return Material(MaterialSpec{.name = name,
+                                 .components = {{6, 12.011, 0.000124}, {7, 14.007, 0.755267},
+                                                {8, 15.999, 0.231781}, {18, 39.948, 0.012827}},
+                                 .basis = Basis::MassFraction, .phase = Phase::Gas,
+                                 .density = 0.00120479, .referenceId = 104,
+                                 .referenceMeanExcitation = 85.7});
+  const std::vector<Component> mylar{{6, 12.011, 10}, {1, 1.008, 8}, {8, 15.999, 4}};
+  if (name == "mylar")
+    return Material(MaterialSpec{.name = name, .components = mylar, .density = 1.4,
+                                 .referenceId = 222, .referenceMeanExcitation = 78.7});
+  if (name == "C10H8O4")
+    return Material(MaterialSpec{.name = name, .components = mylar, .meanExcitation = 78.7});
+  if (name == "H2O")  // PSTAR's water has I = 75 eV
+    return Material(MaterialSpec{.name = name, .components = {{1, 1.008, 2}, {8, 15.999, 1}},
+                                 .phase = Phase::Liquid, .meanExcitation = 75.0});
+  throw Error("no reference material " + name);
 }
 
 std::string MessageOf(const std::function<void()>& f) {
@@ -147,6 +180,68 @@ TEST(EvaluatedModel, AMaterialWithoutATableIsTheBraggSumWithItsMeanExcitationEne
   EXPECT_NE(detail::EvaluatedDescription(*detail::MakeEvaluatedCurves(Ion(1, 1), withI, kEvaluated))
                 .find("Bragg"),
             std::string::npos);
+}
+
+
+// Reference values, one table. Sources of the expected numbers (all in
+// data/reference/stopping, see SOURCES.md there):
+//   PSTAR   NIST PSTAR (ICRU Report 49): electronic S and CSDA range of protons
+//   ASTAR   NIST ASTAR (ICRU Report 49): electronic S of alphas
+//   ICRU73  ICRU Report 73 (2005); "ICRU73r" its revised water and air tables (2009)
+// Where the model has the ion's table for the material it gives the table's value itself;
+// its ranges, integrated from the same curve with the ZBL nuclear stopping, agree with
+// PSTAR's CSDA ranges to 0.02-0.12 %. A material given by its composition alone (no table
+// number) is Bragg's sum over the elements with the mean excitation energy given, within
+// 0.001-0.07 % of the compound's table at 10-100 MeV/u (polyethylene: the test above).
+// The tolerances are those figures rounded up: an error of the mean-excitation correction
+// (left out, Mylar is 0.4-0.6 % off at 10-100 MeV/u) fails.
+TEST(EvaluatedModel, ReferenceValues) {
+  enum Quantity { Electronic, Range };
+  struct Row {
+    int z, a;
+    const char* material;
+    double energy;  // MeV/u
+    Quantity quantity;
+    double expected;   // MeV cm^2/g, or g/cm^2 for a range
+    double tolerance;  // relative
+    const char* source;
+  };
+  const Row rows[] = {
+      // The tables themselves.
+      {1, 1, "water", 1, Electronic, 260.6, 1e-9, "PSTAR water"},
+      {1, 1, "Au", 10, Electronic, 17.98, 1e-9, "PSTAR gold"},
+      {1, 1, "Si", 100, Electronic, 5.836, 1e-9, "PSTAR silicon"},
+      {2, 4, "Au", 1, Electronic, 258.427, 1e-9, "ASTAR gold"},
+      {2, 4, "water", 10, Electronic, 181.493, 1e-9, "ASTAR water"},
+      {3, 7, "C", 2, Electronic, 1246.0, 1e-9, "ICRU73 amorphous carbon"},
+      {6, 12, "water", 10, Electronic, 1630.2, 1e-9, "ICRU73r water"},
+      {7, 14, "air", 100, Electronic, 316.6, 1e-9, "ICRU73r dry air"},
+      {8, 16, "Au", 1, Electronic, 2466.0, 1e-9, "ICRU73 gold"},
+      {10, 20, "mylar", 0.5, Electronic, 14480.0, 1e-9, "ICRU73 Mylar"},
+      {18, 40, "Si", 100, Electronic, 1899.0, 1e-9, "ICRU73 silicon"},
+      // Ranges against the CSDA ranges.
+      {1, 1, "water", 1, Range, 2.458e-3, 2e-3, "PSTAR water"},
+      {1, 1, "water", 100, Range, 7.718, 1e-3, "PSTAR water"},
+      {1, 1, "Au", 10, Range, 3.501e-1, 1e-3, "PSTAR gold"},
+      {1, 1, "air", 10, Range, 1.408e-1, 1e-3, "PSTAR dry air"},
+      {1, 1, "Pb", 100, Range, 1.652e1, 1e-3, "PSTAR lead"},
+      // Compositions without a table number: Bragg additivity.
+      {1, 1, "H2O", 10, Electronic, 45.64, 2e-3, "PSTAR water"},
+      {2, 4, "C10H8O4", 10, Electronic, 168.787, 2e-3, "ASTAR Mylar"},
+      {2, 4, "C10H8O4", 100, Electronic, 27.0166, 2e-3, "ASTAR Mylar"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.material) + ", Z " + std::to_string(row.z) + " at " +
+                 std::to_string(row.energy) + " MeV/u (" + row.source + ")");
+    const Material m = ReferenceMaterial(row.material);
+    const Ion ion(row.z, row.a);
+    const double got =
+        row.quantity == Electronic
+            ? 1e3 * detail::EvaluatedElectronic(*detail::MakeEvaluatedCurves(ion, m, kEvaluated),
+                                                row.energy)
+            : 1e-3 * Calculator(ion, m, kEvaluated).Range(row.energy);
+    EXPECT_NEAR(got / row.expected, 1.0, row.tolerance) << got;
+  }
 }
 
 }  // namespace
