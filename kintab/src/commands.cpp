@@ -172,7 +172,7 @@ GivenLayer ReadLayer(const std::string& text, const std::string& option) {
 
 // The material's provenance for the output's header: composition, density and I-value,
 // and whether the text gave the density (a density or a pressure token).
-out::MaterialInfo Describe(const GivenLayer& given) {
+out::MaterialInfo Describe(const GivenLayer& given, ravost::physics::Model model) {
   const ravost::physics::Material& m = given.layer.material;
   out::MaterialInfo info;
   info.name = m.name();
@@ -193,7 +193,7 @@ out::MaterialInfo Describe(const GivenLayer& given) {
     if (blank == std::string_view::npos) break;
     rest.remove_prefix(blank + 1);
   }
-  info.meanExcitation = m.meanExcitation();
+  info.meanExcitation = ravost::physics::MeanExcitation(m, model);
   info.meanExcitationGiven = m.meanExcitationGiven();
   return info;
 }
@@ -276,7 +276,7 @@ struct PassageColumns {
 void AddSetupMeta(out::Meta& meta, const GivenSetup& g, const Experiment& x) {
   meta.model = std::string(ravost::physics::ModelName(g.setup.conditions.model()));
   if (g.target) {
-    meta.materials.push_back(Describe(*g.target));
+    meta.materials.push_back(Describe(*g.target, g.setup.conditions.model()));
     meta.Add("target", g.target->text);
     meta.Add("target_thickness_mg_cm2", g.target->layer.thickness);
     meta.Add("reaction_depth_mg_cm2", x.depth());
@@ -286,7 +286,7 @@ void AddSetupMeta(out::Meta& meta, const GivenSetup& g, const Experiment& x) {
   }
   const auto layers = [&](const std::vector<GivenLayer>& given, const std::string& key) {
     for (std::size_t i = 0; i < given.size(); ++i) {
-      meta.materials.push_back(Describe(given[i]));
+      meta.materials.push_back(Describe(given[i], g.setup.conditions.model()));
       meta.Add(key + "_" + std::to_string(i + 1), given[i].text + " (" + Num(given[i].layer.thickness) + " mg/cm2)");
     }
   };
@@ -333,7 +333,7 @@ int MissingMassCommand(const ReactionArgs& a, const Reaction& r, double beam, Me
   meta.Add("masses", std::string(MassSource()));
   if (g.target) {
     meta.model = std::string(ravost::physics::ModelName(g.setup.conditions.model()));
-    meta.materials.push_back(Describe(*g.target));
+    meta.materials.push_back(Describe(*g.target, g.setup.conditions.model()));
     meta.Add("target", g.target->text);
     meta.Add("beam_energy_at_reaction_MeV", beamAtReaction);
     meta.Add("ejectile_path_mg_cm2", path);

@@ -174,6 +174,20 @@ TEST_F(Cli, CsvAndJsonReadBackToTheLibrarysNumbers) {
     EXPECT_EQ(std::strtod(rows[i + 1][4].c_str(), nullptr), v.stopping);
     EXPECT_EQ(std::strtod(rows[i + 1][5].c_str(), nullptr), v.rel);
   }
+
+  // The evaluated model: its numbers, and in the header the NIST I-value it takes.
+  const ph::Calculator evaluated(ion, mylar, ph::Conditions(500, ph::Model::Evaluated));
+  jsonArgs.insert(jsonArgs.end(), {"--model", "evaluated"});
+  ASSERT_EQ(Ravost(jsonArgs), 0) << err_;
+  const json eval = json::parse(out_);
+  EXPECT_EQ(eval["meta"]["model"], "evaluated");
+  EXPECT_EQ(eval["meta"]["materials"][0]["I_eV"].get<double>(), 78.7);
+  for (std::size_t i = 0; i < energies.size(); ++i) {
+    const ph::StoppingValues v = evaluated.At(energies[i]);
+    EXPECT_EQ(eval["rows"][i]["R"].get<double>(), v.range);
+    EXPECT_EQ(eval["rows"][i]["S"].get<double>(), v.stopping);
+    EXPECT_EQ(eval["rows"][i]["REL"].get<double>(), v.rel);
+  }
 }
 
 // The material listing is the whole table, a search its matches; a search that finds

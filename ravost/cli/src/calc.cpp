@@ -44,7 +44,7 @@ GivenMaterial MakeGivenMaterial(std::string_view text) { return {std::string(tex
 
 GivenLayer MakeGivenLayer(std::string_view text) { return {std::string(text), matter::ParseLayer(text)}; }
 
-output::MaterialInfo DescribeMaterial(const physics::Material& m, std::string_view text) {
+output::MaterialInfo DescribeMaterial(const physics::Material& m, std::string_view text, physics::Model model) {
   output::MaterialInfo info;
   info.name = m.name();
   info.phase = matter::PhaseName(m.spec().phase);
@@ -61,13 +61,13 @@ output::MaterialInfo DescribeMaterial(const physics::Material& m, std::string_vi
   info.density = m.density();
   const matter::MaterialOptions options = matter::TextOptions(text);
   info.densityGiven = options.density || options.pressure || options.temperature;
-  info.meanExcitation = m.meanExcitation();
+  info.meanExcitation = physics::MeanExcitation(m, model);
   info.meanExcitationGiven = m.meanExcitationGiven();
   return info;
 }
 
-output::MaterialInfo Describe(const GivenMaterial& material) {
-  return DescribeMaterial(material.material, material.text);
+output::MaterialInfo Describe(const GivenMaterial& material, physics::Model model) {
+  return DescribeMaterial(material.material, material.text, model);
 }
 
 output::Meta MakeMeta(std::string_view command, const physics::Conditions& conditions) {
@@ -80,8 +80,8 @@ output::Meta MakeMeta(std::string_view command, const physics::Conditions& condi
   return meta;
 }
 
-void DescribeLayers(output::Meta& meta, const std::vector<GivenLayer>& layers) {
-  for (const GivenLayer& l : layers) meta.materials.push_back(DescribeMaterial(l.layer.material, l.text));
+void DescribeLayers(output::Meta& meta, const std::vector<GivenLayer>& layers, physics::Model model) {
+  for (const GivenLayer& l : layers) meta.materials.push_back(DescribeMaterial(l.layer.material, l.text, model));
 }
 
 Table RangeTable(const physics::Ion& ion, const GivenMaterial& material, const std::vector<double>& energies,

@@ -383,7 +383,7 @@ int Run(int argc, char** argv) {
         for (double& e : grid) e /= ion.a();
       energies.insert(energies.end(), grid.begin(), grid.end());
       o.meta.title = ion.name() + " in " + m.material.name();
-      o.meta.materials.push_back(Describe(m));
+      o.meta.materials.push_back(Describe(m, conditions.model()));
       if (table->parsed()) {
         if (unit != "mg/cm2" && unit != "um") throw Usage("--unit: \"" + unit + "\" is not mg/cm2 or um");
         if (energies.empty())
@@ -403,13 +403,13 @@ int Run(int argc, char** argv) {
       const double e = matter::TotalEnergy(ParseEnergyArgument(energyText, "energy"), ion.a());
       const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "residual"), ion.a());
       o.meta.title = ion.name() + " through " + m.material.name();
-      o.meta.materials.push_back(Describe(m));
+      o.meta.materials.push_back(Describe(m, conditions.model()));
       o.table = ThicknessTable(ion, m, e, r, conditions);
       return Finish(o, common, commandName);
     }
 
     const std::vector<GivenLayer> layers = ParseLayers(layerTexts);
-    DescribeLayers(o.meta, layers);
+    DescribeLayers(o.meta, layers, conditions.model());
     std::string through;
     for (const GivenLayer& l : layers) through += (through.empty() ? "" : " | ") + l.text;
     o.meta.title = ion.name() + " through " + through;

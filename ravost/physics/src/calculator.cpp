@@ -22,6 +22,11 @@ std::string Number(double v) {
 
 }  // namespace
 
+double MeanExcitation(const Material& material, Model model) {
+  return model == Model::Evaluated ? detail::EvaluatedMeanExcitation(material)
+                                   : material.meanExcitation();
+}
+
 Calculator::Calculator(const Ion& ion, const Material& material, const Conditions& conditions)
     : ion_(ion),
       material_(material),

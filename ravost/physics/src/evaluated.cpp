@@ -507,6 +507,18 @@ double UniversalNuclearStopping(int zIon, double massIon, int zTarget, double ma
   return perAtom * 1e-15 * 1e-6 * kAvogadro / m2;
 }
 
+namespace {
+
+// The model knows the elements of the NIST I-value table.
+void CheckElements(const Material& material) {
+  for (const Component& c : material.spec().components)
+    if (c.z > 98)
+      throw Error("the evaluated model has no data for element Z = " + std::to_string(c.z) +
+                  " of \"" + material.name() + "\" (it knows Z = 1..98)");
+}
+
+}  // namespace
+
 std::shared_ptr<const EvaluatedCurves> MakeEvaluatedCurves(const Ion& ion,
                                                            const Material& material,
                                                            const Conditions& conditions) {
@@ -517,15 +529,13 @@ std::shared_ptr<const EvaluatedCurves> MakeEvaluatedCurves(const Ion& ion,
                                                            const Material& material,
                                                            const Conditions& conditions,
                                                            const EvaluatedOptions& options) {
+  CheckElements(material);
   const MaterialSpec& spec = material.spec();
   // The elements, each once, with their mass fractions.
   std::vector<int> z;
   std::vector<double> w, mass;
   for (std::size_t k = 0; k < spec.components.size(); ++k) {
     const Component& c = spec.components[k];
-    if (c.z > 98)
-      throw Error("the evaluated model has no data for element Z = " + std::to_string(c.z) +
-                  " of \"" + material.name() + "\" (it knows Z = 1..98)");
     const auto it = std::find(z.begin(), z.end(), c.z);
     if (it == z.end()) {
       z.push_back(c.z);
@@ -554,21 +564,19 @@ std::shared_ptr<const EvaluatedCurves> MakeEvaluatedCurves(const Ion& ion,
 
   // Z/A with the components' own atomic masses; the mean excitation energy: given, the
   // table's, or Bragg's from the NIST element values; the shell correction from those.
-  double zOverA = 0, lnI = 0;
+  double zOverA = 0;
   std::array<double, 3> shell{};
   for (std::size_t k = 0; k < z.size(); ++k) {
     curves->nuclear.push_back({z[k], mass[k], w[k]});
-    const double za = w[k] * z[k] / mass[k];
     const double ik = data::ElementMeanExcitation(z[k]);
-    zOverA += za;
-    lnI += za * std::log(ik);
+    zOverA += w[k] * z[k] / mass[k];
     for (int j = 1; j <= 3; ++j)
       for (int i = 1; i <= 2; ++i)
         shell[static_cast<std::size_t>(j - 1)] +=
             w[k] / mass[k] * ShellCoefficients(i, j) * std::pow(ik, i + 1);
   }
   curves->zOverA = zOverA;
-  curves->lnI = iEv > 0 ? std::log(iEv) : lnI / zOverA;
+  curves->lnI = std::log(EvaluatedMeanExcitation(material));
   for (double& s : shell) s /= zOverA;
   curves->shell = shell;
 
@@ -584,6 +592,21 @@ std::shared_ptr<const EvaluatedCurves> MakeEvaluatedCurves(const Ion& ion,
   for (std::size_t i = 0; i + 1 < c.size(); ++i)
     curves->rangeAtKnot[i + 1] = curves->rangeAtKnot[i] + curves->RangeBetweenKnots(i, c.knotLnX(i + 1));
   return curves;
+}
+
+double EvaluatedMeanExcitation(const Material& material) {
+  CheckElements(material);
+  const MaterialSpec& spec = material.spec();
+  if (spec.meanExcitation) return *spec.meanExcitation;
+  if (spec.referenceMeanExcitation) return *spec.referenceMeanExcitation;
+  double zOverA = 0, lnI = 0;
+  for (std::size_t k = 0; k < spec.components.size(); ++k) {
+    const Component& c = spec.components[k];
+    const double za = material.massFractions()[k] * c.z / c.a;
+    zOverA += za;
+    lnI += za * std::log(data::ElementMeanExcitation(c.z));
+  }
+  return std::exp(lnI / zOverA);
 }
 
 double EvaluatedMaxEnergy(const EvaluatedCurves& curves) { return curves.electronic.hi(); }

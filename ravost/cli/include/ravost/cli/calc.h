@@ -37,9 +37,9 @@ struct GivenLayer {
 };
 GivenLayer MakeGivenLayer(std::string_view text);
 
-// The material's provenance: composition, density and I-value, and whether the user gave
-// them (a density or pressure in the text, an I= token).
-output::MaterialInfo Describe(const GivenMaterial& material);
+// The material's provenance: composition, density and the I-value `model` takes, and
+// whether the user gave them (a density or pressure in the text, an I= token).
+output::MaterialInfo Describe(const GivenMaterial& material, physics::Model model);
 
 // The provenance common to all commands.
 output::Meta MakeMeta(std::string_view command, const physics::Conditions& conditions);
@@ -87,7 +87,7 @@ output::Table PunchTable(const physics::Ion& ion, const std::vector<GivenLayer>&
 output::Table MaterialsTable(std::string_view part);
 
 // The provenance of a stack's materials, one entry per layer.
-void DescribeLayers(output::Meta& meta, const std::vector<GivenLayer>& layers);
+void DescribeLayers(output::Meta& meta, const std::vector<GivenLayer>& layers, physics::Model model);
 
 // The cut-off omega of REL in eV: a number alone is eV (the interactive program's unit),
 // else an energy with its unit ("250eV", "0.25keV"). Throws ravost::Error naming the text.

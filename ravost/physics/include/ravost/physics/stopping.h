@@ -19,6 +19,11 @@ namespace ravost::physics {
 // rising range only up to about 40 GeV per nucleon, so the model stops well inside.
 inline constexpr double kMaxFitEnergyPerNucleon = 1.0e4;
 
+// The mean excitation energy (eV) `model` takes for `material`: the range-fit model's own
+// (Material::meanExcitation()); for the evaluated model the one given, else the NIST
+// table's, else the Bragg log-average of the NIST element values.
+double MeanExcitation(const Material& material, Model model);
+
 struct StoppingValues {
   double range = 0;     // mg/cm^2
   double stopping = 0;  // MeV/(mg/cm^2)

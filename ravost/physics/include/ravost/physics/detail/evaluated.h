@@ -33,6 +33,10 @@ std::shared_ptr<const EvaluatedCurves> MakeEvaluatedCurves(const Ion& ion,
                                                            const Conditions& conditions,
                                                            const EvaluatedOptions& options);
 
+// The mean excitation energy (eV) of the evaluated model's REL: the one given, the table's,
+// or Bragg's from the NIST element values (with the components' own atomic masses).
+double EvaluatedMeanExcitation(const Material& material);
+
 // Highest and lowest energies per nucleon (MeV/u) the curves answer for.
 double EvaluatedMaxEnergy(const EvaluatedCurves& curves);
 double EvaluatedMinEnergy(const EvaluatedCurves& curves);
