@@ -459,12 +459,13 @@ energies' shape. omega in eV; model "fit" (the range fit, default) or "evaluated
           [](const phys::Calculator& c) {
             const double low = c.conditions().model() == phys::Model::Fit
                                    ? phys::detail::kScalingEnergy
-                                   : 0.0;
+                                   : c.minEnergyPerNucleon();
             return py::make_tuple(low, c.maxEnergyPerNucleon());
           },
           R"doc(
 (low, high) in MeV/u: where the model is a model. Below `low` the range fit's results
-are those at `low` scaled in proportion to the energy; above `high` it refuses.
+are those at `low` scaled in proportion to the energy, the evaluated model refuses;
+above `high` both refuse.
 )doc")
       .def("at", [](const phys::Calculator& c, EnergyArg e) { return Evaluate(c, e, Quantity::All); },
            py::arg("energy"), R"doc(

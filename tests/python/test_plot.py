@@ -61,6 +61,19 @@ def test_stopping_power_curves_of_several_ions(water):
     assert not colour_near(pixels, ax, 0.5, ax.get_ylim()[0] * 1.5, plot._OUTSIDE, radius=1)
 
 
+def test_evaluated_model_curves_start_where_the_model_does(water):
+    # Carbon's tables start at 0.025 MeV/u, above the plot's first energy: its curve starts
+    # there, and the model's numbers are the ones drawn.
+    fig = plot.stopping(["p", "12C"], water, model="evaluated")
+    pixels = png(fig)
+    ax = fig.axes[0]
+    energies = [0.03, 0.3, 3.0, 30.0, 300.0]
+    for n, ion in enumerate(["p", "12C"]):
+        assert_curve(pixels, ax, energies, ravost.stopping(ion, water, np.array(energies), model="evaluated"),
+                     plot.COLOURS[n])
+    assert ravost.Calculator("12C", water, model="evaluated").validity == (0.025, 1000.0)
+
+
 def test_range_and_rel_curves_in_several_materials(water, mylar, silicon):
     materials = [water, mylar, silicon]
     energies = np.array([0.5, 5.0, 50.0])

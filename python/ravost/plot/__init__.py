@@ -135,15 +135,17 @@ def _free_height(ax, x0, x1):
     return (edges[i] + edges[i + 1]) / 2, "center"
 
 
-def _mark_validity(ax, low, high, shown):
+def _mark_validity(ax, low, high, shown, scaled=True):
     """Grey over the energies where the model is not a model, with a word on each where
-    no curve runs."""
+    no curve runs. scaled: below `low` the model scales (the range fit); else it gives
+    nothing there."""
     lo, hi = shown
     with style():
         if lo < low:
             ax.axvspan(lo, low, color=_OUTSIDE, lw=0, zorder=0)
             y, va = _free_height(ax, lo, min(low, hi))
-            ax.text(np.sqrt(lo * min(low, hi)), y, f"scaled below\n{low:g} MeV/u", transform=ax.get_xaxis_transform(),
+            words = f"scaled below\n{low:g} MeV/u" if scaled else "below the\nmodel"
+            ax.text(np.sqrt(lo * min(low, hi)), y, words, transform=ax.get_xaxis_transform(),
                     ha="center", va=va, fontsize=8, color="#555555")
         if hi > high:
             ax.axvspan(high, hi, color=_OUTSIDE, lw=0, zorder=0)
@@ -192,7 +194,9 @@ def curves(quantity, ions, materials, energies=None, *, omega=250.0, model="fit"
                 calc = ravost.Calculator(ion, material, omega=omega, model=model)
                 lo_v, hi_v = calc.validity
                 low, high = min(low, lo_v), max(high, hi_v)
-                shown = energies[energies <= hi_v]
+                # The evaluated model answers nothing below its lowest energy.
+                floor = lo_v if calc.model == "evaluated" else 0.0
+                shown = energies[(energies >= floor) & (energies <= hi_v)]
                 values = calc.at(shown)
                 y = getattr(values, quantity)
                 if quantity == "range" and unit == "um":
@@ -206,7 +210,7 @@ def curves(quantity, ions, materials, energies=None, *, omega=250.0, model="fit"
         ax.set_xscale("log")
         ax.set_yscale("log")
         ax.set_xlim(energies[0], energies[-1])
-        _mark_validity(ax, low, high, (energies[0], energies[-1]))
+        _mark_validity(ax, low, high, (energies[0], energies[-1]), scaled=model != "evaluated")
         ax.set_xlabel("energy per nucleon E/A [MeV/u]")
         label = _LABELS[quantity].format(omega=omega, unit="µm" if unit == "um" else "mg/cm²")
         if with_rel and quantity == "stopping":
