@@ -6,13 +6,14 @@
 # <tree>/artifacts/, its log in <tree>/logs/).
 #   scripts/fuzz.sh [SECONDS] [NAME ...]     NAME: numread keyfile key_decoder kintab
 #                                             formula units material_text material_names
+#                                             batch
 set -uo pipefail
 cd "$(dirname "$0")/.."
 tree=${FUZZ_BUILD:-build-fuzz}
 seconds=${1:-20}
 shift || true
 names=("$@")
-[ ${#names[@]} -eq 0 ] && names=(numread keyfile key_decoder kintab formula units material_text material_names)
+[ ${#names[@]} -eq 0 ] && names=(numread keyfile key_decoder kintab formula units material_text material_names batch)
 
 mkdir -p $tree/artifacts $tree/logs
 pids=()
