@@ -162,12 +162,22 @@ TEST(MaterialText, ErrorsNameTheBadToken) {
        "you mean \"kapton\"?)"},
       {MaterialMessage, "h2o",
        "no material named \"h2o\"; as a formula it is written with capitals: \"H2O\""},
+      // A formula alias in another case is that material, not the formula in capitals.
+      {MaterialMessage, "si", "no material named \"si\"; did you mean \"Si\"?"},
+      {MaterialMessage, "csi", "no material named \"csi\"; did you mean \"CsI\"?"},
+      {MaterialMessage, "au", "no material named \"au\"; did you mean \"Au\"?"},
       {MaterialMessage, "qqqq",
        "no material named \"qqqq\" (nor is it a formula: element symbols begin with a capital)"},
       {MaterialMessage, "",
        "no material given: expected a name (water, mylar, Si, ...) or a formula (H2O, C4H10, "
        "...)"},
       {LayerMessage, "C 1mg/cm", "unit \"mg/cm\" is not a thickness unit (use mg/cm2, um, ...)"},
+      // A unit a letter away from one names that one's kind; one unlike all the context's.
+      {LayerMessage, "isobutane 68 degF 6cm",
+       "unit \"degF\" is not a temperature unit (use K or degC)"},
+      {LayerMessage, "Si 1ft", "unit \"ft\" is not a thickness unit (use mg/cm2, um, ...)"},
+      {LayerMessage, "Si 50mbr", "unit \"mbr\" is not a pressure unit (use mbar, Pa, Torr, atm, "
+                                 "...)"},
       {LayerMessage, "H2O 2um",
        "a thickness in um needs the density of \"H2O\": give one (e.g. \"H2O 1g/cm3\", the "
        "density of the table's \"water\") or the thickness in mg/cm2"},

@@ -65,6 +65,7 @@ TEST(Units, EveryConversion) {
       {"300ug/cm2", K::Thickness, 0.3, 0},
       {"300\u00b5g/cm2", K::Thickness, 0.3, 0},
       {"0.5g/cm2", K::Thickness, 500, 0},
+      {"2kg/m2", K::Thickness, 200, 0},
       {"2um", K::Thickness, 2, 1},
       {"2 \u00b5m", K::Thickness, 2, 1},
       {"2\u03bcm", K::Thickness, 2, 1},
@@ -150,6 +151,8 @@ TEST(Units, ErrorsNameTheTokenAndWhatWasExpected) {
       {Thick, "2", "\"2\" has no unit: give the thickness with its unit (use mg/cm2, um, ...)"},
       {Energ, "600", "\"600\" has no unit: give the energy with its unit (use MeV, MeV/u, keV, "
                      "AMeV, ...)"},
+      {Energ, "5 MeV MeV", "unit \"MeV MeV\" is not an energy unit (use MeV, MeV/u, keV, AMeV, "
+                           "...)"},
       {Energ, "MeV", "\"MeV\" is not an energy: expected a number with its unit, e.g. 10MeV/u"},
       {Energ, "", "no energy given: expected a number with its unit, e.g. 10MeV/u"},
       {Energ, "-5MeV", "\"-5MeV\": an energy cannot be negative"},

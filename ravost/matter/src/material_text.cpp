@@ -83,6 +83,11 @@ Source FromFormula(std::string_view text) {
                           text[0] == '(' || text[0] == '[');
     if (!formulaLike) {
       const std::string message = "no material named " + Quoted(text);
+      // "si", "csi": a name of the table in another case; its formula aliases are matched
+      // as written, and "SI" would be sulfur and iodine.
+      const auto near = SuggestMaterials(text, 1);
+      if (!near.empty() && detail::Normalised(near.front()) == detail::Normalised(text))
+        throw Error(message + "; " + hint);
       // "h2o": a formula typed in lower case?
       std::string upper(text);
       for (char& c : upper)
@@ -180,7 +185,8 @@ bool IsBareNumber(std::string_view s) {
   return !s.empty() && detail::NumberLength(s) == s.size();
 }
 
-// Blank-separated tokens; "50 mbar" is one token "50mbar", "I = 173 eV" is "I=173eV".
+// Blank-separated tokens; "50 mbar" is one token "50mbar", "I = 173 eV" is "I=173eV", and
+// so is a number with a unit misspelt ("20 degF"), for the unit parser's message.
 std::vector<std::string> Tokens(std::string_view text) {
   std::string joined;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -213,7 +219,8 @@ std::vector<std::string> Tokens(std::string_view text) {
         w.size() > 2 && (w[0] == 'I' || w[0] == 'i') && w[1] == '=' ? std::string_view(w).substr(2)
                                                                      : std::string_view(w);
     if (i + 1 < words.size() && IsBareNumber(number) &&
-        KindOf("1" + words[i + 1]) != QuantityKind::None) {
+        (KindOf("1" + words[i + 1]) != QuantityKind::None ||
+         detail::NearestKind("1" + words[i + 1]) != QuantityKind::None)) {
       tokens.push_back(w + words[i + 1]);
       ++i;
     } else {

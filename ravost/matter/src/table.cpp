@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "ravost/data/elements.h"
 #include "ravost/data/materials.h"
@@ -210,8 +211,12 @@ std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size
 }
 
 std::string DidYouMean(std::string_view text) {
-  const std::vector<std::string_view> names = SuggestMaterials(text);
+  std::vector<std::string_view> names = SuggestMaterials(text);
   if (names.empty()) return "";
+  // A name that differs only in case ("si" for "Si") is the one meant: it alone is shown.
+  const std::string normalised = detail::Normalised(detail::Trim(text));
+  if (detail::Normalised(names.front()) == normalised)
+    std::erase_if(names, [&](std::string_view n) { return detail::Normalised(n) != normalised; });
   std::string s = "did you mean ";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) s += i + 1 == names.size() ? " or " : ", ";

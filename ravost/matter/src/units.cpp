@@ -1,6 +1,7 @@
 // Quantities with units: one table of unit spellings and conversion factors.
 #include "ravost/matter/units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ const std::vector<Unit>& Units() {
     for (const auto& [m, f] : masses)
       for (const char* a : areas)
         u.push_back({std::string(m) + "/" + a, QuantityKind::Thickness, f, 0, kAreal});
+    for (const char* a : {"kg/m2", "kg/m^2", "kg/m\u00b2"})
+      u.push_back({a, QuantityKind::Thickness, 100, 0, kAreal});
     const std::pair<const char*, double> lengths[] = {
         {"nm", 1e-3}, {"um", 1}, {"\u00b5m", 1}, {"\u03bcm", 1}, {"mkm", 1}, {"micron", 1},
         {"microns", 1}, {"mm", 1e3}, {"cm", 1e4}, {"m", 1e6}};
@@ -127,12 +130,13 @@ const char* Example(QuantityKind kind) {
 
 struct Split {
   std::string_view number;
-  std::string unit;  // without blanks
+  std::string unit;        // without blanks
+  std::string_view shown;  // as typed, for messages
 };
 
 Split SplitQuantity(std::string_view text) {
   const std::size_t n = detail::NumberLength(text);
-  Split s{text.substr(0, n), {}};
+  Split s{text.substr(0, n), {}, detail::Trim(text.substr(n))};
   for (char c : text.substr(n))
     if (!detail::IsSpace(c)) s.unit += c;
   return s;
@@ -171,11 +175,11 @@ Parsed Parse(std::string_view input, QuantityKind kind) {
   if (!unit) {
     const Unit* other = FindUnit(s.unit, QuantityKind::None);
     if (other)
-      throw Error("unit \"" + s.unit + "\" is " + Article(other->kind) + " " +
+      throw Error("unit " + detail::Quoted(s.shown) + " is " + Article(other->kind) + " " +
                   KindName(other->kind) + " unit, not " + Article(kind) + " " + name + " unit (" +
                   UnitHint(kind) + ")");
-    throw Error("unit \"" + s.unit + "\" is not " + Article(kind) + " " + name + " unit (" +
-                UnitHint(kind) + ")");
+    throw Error("unit " + detail::Quoted(s.shown) + " is not " + Article(kind) + " " + name +
+                " unit (" + UnitHint(kind) + ")");
   }
   double number = 0;
   if (!detail::ToNumber(s.number, number))
@@ -243,13 +247,19 @@ namespace ravost::matter::detail {
 QuantityKind NearestKind(std::string_view text) {
   const Split s = SplitQuantity(Trim(text));
   if (s.unit.empty()) return QuantityKind::None;
+  // Near means a letter or two away and less than half of the spelling changed: "mbr" is
+  // near "mbar", but "ft" is not near "eV". Two kinds equally near tell nothing.
+  const std::string lower = Lower(s.unit);
   QuantityKind best = QuantityKind::None;
   std::size_t bestDistance = 3;
   for (const Unit& u : Units()) {
-    const std::size_t d = EditDistance(Lower(s.unit), u.lower);
+    const std::size_t d = EditDistance(lower, u.lower, 2);
+    if (d > 2 || 2 * d >= std::max(lower.size(), u.lower.size())) continue;
     if (d < bestDistance) {
       bestDistance = d;
       best = u.kind;
+    } else if (d == bestDistance && u.kind != best) {
+      best = QuantityKind::None;
     }
   }
   return best;

@@ -34,7 +34,7 @@ struct Thickness {
   double value = 0;  // mg/cm^2, um or atoms/cm^2 as kind says
 };
 
-// Units: ug/cm2 (µg/cm2), mg/cm2, g/cm2 (also with cm^2 or cm²); nm, um (µm, μm, mkm,
+// Units: ug/cm2 (µg/cm2), mg/cm2, g/cm2 (also with cm^2 or cm²), kg/m2; nm, um (µm, μm, mkm,
 // micron), mm, cm, m; atoms/cm2 (at/cm2), which counts every atom of the material.
 Thickness ParseThickness(std::string_view text);
 
