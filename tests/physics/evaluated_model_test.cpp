@@ -182,6 +182,50 @@ TEST(EvaluatedModel, AMaterialWithoutATableIsTheBraggSumWithItsMeanExcitationEne
             std::string::npos);
 }
 
+// An I-value the user gives moves a tabulated material's stopping as the Bethe formula
+// does, from the I-value the table was made with (PSTAR water: 75 eV, not the 78 eV of
+// the material table), and not at all where the Bethe formula does not hold.
+TEST(EvaluatedModel, AGivenMeanExcitationEnergyMovesATablesStoppingAsBethesFormula) {
+  auto withI = [](MaterialSpec spec, double iEv) {
+    spec.meanExcitation = iEv;
+    return Material(spec);
+  };
+  const MaterialSpec water = Water().spec();
+  const MaterialSpec silicon = ReferenceMaterial("Si").spec();
+  const data::StoppingTable& pstarWater = *data::FindStoppingTable(data::StoppingSet::Pstar, 276, 1);
+  const Material water75 = withI(water, 75.0), si190 = withI(silicon, 190.0);
+  for (std::size_t i = 0; i < pstarWater.energies.size(); ++i) {
+    const double e = pstarWater.energies[i];
+    if (e < 0.01 || e > 1000) continue;
+    // The table's own I-value: the table itself.
+    EXPECT_NEAR(1e3 * detail::EvaluatedElectronic(
+                          *detail::MakeEvaluatedCurves(Ion(1, 1), water75, kEvaluated), e) /
+                    pstarWater.electronic[i],
+                1.0, 1e-9)
+        << e;
+  }
+  const double eta2 = [] {
+    const double gamma = 1.0 + 100.0 / 931.494;
+    return gamma * gamma - 1.0;
+  }();
+  const double beta2 = eta2 / (1.0 + eta2);
+  for (const double e : {0.01, 100.0}) {
+    const Ion carbon(6, 12);
+    const double given = detail::EvaluatedElectronic(
+        *detail::MakeEvaluatedCurves(carbon, si190, kEvaluated), e);
+    const double table = detail::EvaluatedElectronic(
+        *detail::MakeEvaluatedCurves(carbon, Material(silicon), kEvaluated), e);
+    if (e < 0.1) {
+      EXPECT_EQ(given, table);  // far below the Bethe regime
+    } else {
+      const double l = std::log(2 * 0.51099895e6 * eta2 / 173.0) - beta2;
+      EXPECT_NEAR(given / table, 1.0 + std::log(173.0 / 190.0) / l, 1e-4);
+    }
+  }
+  EXPECT_NE(detail::EvaluatedDescription(*detail::MakeEvaluatedCurves(Ion(6, 12), si190, kEvaluated))
+                .find("190 eV"),
+            std::string::npos);
+}
 
 // Reference values, one table. Sources of the expected numbers (all in
 // data/reference/stopping, see SOURCES.md there):

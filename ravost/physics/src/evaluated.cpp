@@ -97,6 +97,16 @@ double ExcitationFactor(double e, double iFrom, double iTo) {
   return 1.0 + w * std::log(iFrom / iTo) / l;
 }
 
+// The curve at its own knots with the mean excitation energy iTo in place of iFrom.
+LogCurve ScaledForExcitation(const LogCurve& c, double iFrom, double iTo) {
+  std::vector<double> x(c.size()), y(c.size());
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    x[i] = c.knotX(i);
+    y[i] = c(x[i]) * ExcitationFactor(x[i], iFrom, iTo);
+  }
+  return LogCurve(x, y);
+}
+
 // Energies lo, the grid points 10^(k/40) strictly inside, and hi.
 std::vector<double> Grid(double lo, double hi) {
   std::vector<double> x{lo};
@@ -130,9 +140,17 @@ struct Part {
   LogCurve curve;
   std::string how;
   double validFrom = 0;
+  double madeWithI = 0;  // eV, the mean excitation energy of the table (0: the material's)
 
   double From() const { return std::max(validFrom, curve.lo()); }
 };
+
+Part WithExcitation(Part p, double iFrom, double iTo) {
+  p.curve = ScaledForExcitation(p.curve, iFrom, iTo);
+  p.how += ", with the mean excitation energy " + Number(iTo) + " eV in place of the table's " +
+           Number(iFrom) + " eV";
+  return p;
+}
 
 // The Barkas effective charge fraction 1 - exp(-125 beta / Z^(2/3)) at energy per nucleon e.
 double BarkasCharge(double e, int z) {
@@ -170,8 +188,16 @@ class Builder {
 
   // The stopping of `ion` in a material of material number `id` (0: none) made of
   // elements z[k] with mass fractions w[k], of mean excitation energy iEv (0: unknown).
+  // givenI, when not 0, is an I-value the user gives in place of iEv: a curve made from
+  // the tables is brought to it from the I-value they were made with.
   Part Material(int id, const std::vector<int>& z, const std::vector<double>& w, double iEv,
-                int ion) {
+                int ion, double givenI = 0) {
+    if (givenI > 0) {
+      Part p = Material(id, z, w, iEv, ion);
+      if (p.how.starts_with("Bragg")) return Material(0, z, w, givenI, ion);
+      const double from = p.madeWithI > 0 ? p.madeWithI : iEv;
+      return from == givenI ? p : WithExcitation(std::move(p), from, givenI);
+    }
     if (id > 0)
       if (const Part* t = Table(id, ion)) return *t;
     if (id > 0) {
@@ -190,6 +216,7 @@ class Builder {
         CheckRange(std::max(lo, from), hi, "the " + IonName(ion) + " in " + MaterialLabel(id));
         Part p;
         p.validFrom = from;
+        p.madeWithI = base.madeWithI;
         p.curve = Sample(lo, hi, [&](double e) {
           double a = 0, b = 0;
           for (std::size_t k = 0; k < z.size(); ++k) {
@@ -252,10 +279,21 @@ class Builder {
            MaterialLabel(t.materialId);
   }
 
+  // The mean excitation energy a table was made with where it is not the one of the
+  // NIST material table: ICRU 49 (PSTAR, ASTAR, and ICRU 73 but for its revised water)
+  // took 75 eV for water and 78 eV for carbon, where that table has 78 and 81 eV.
+  static double MadeWithI(const data::StoppingTable& t) {
+    if (t.set == data::StoppingSet::Icru73Revised) return 0;
+    if (t.materialId == 276) return 75.0;
+    if (t.materialId == 6 || t.materialId == 906) return 78.0;
+    return 0;
+  }
+
   Part FromTable(const data::StoppingTable& t) {
     std::vector<double> x(t.energies.begin(), t.energies.end());
     std::vector<double> y(t.electronic.begin(), t.electronic.end());
     Part p{LogCurve(x, y), TableName(t)};
+    p.madeWithI = MadeWithI(t);
     const double top = x.back();
     if (top >= kTop) return p;
     // Continue with the shape of the table of the ion reaching highest (the nearest in Z
@@ -545,11 +583,13 @@ std::shared_ptr<const EvaluatedCurves> MakeEvaluatedCurves(const Ion& ion,
       w[static_cast<std::size_t>(it - z.begin())] += material.massFractions()[k];
     }
   }
-  const double iEv = spec.meanExcitation ? *spec.meanExcitation
-                                         : spec.referenceMeanExcitation.value_or(0.0);
+  // The material's own I-value, and one the user gives in its place.
+  const bool tabulated = spec.referenceId > 0 && spec.referenceMeanExcitation;
+  const double iEv = tabulated ? *spec.referenceMeanExcitation : spec.meanExcitation.value_or(0.0);
+  const double givenI = tabulated ? spec.meanExcitation.value_or(0.0) : 0.0;
 
   Builder builder(options);
-  Part part = builder.Material(spec.referenceId, z, w, iEv, ion.z());
+  Part part = builder.Material(spec.referenceId, z, w, iEv, ion.z(), givenI);
 
   auto curves = std::make_shared<EvaluatedCurves>();
   curves->minEnergy = part.From();
