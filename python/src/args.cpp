@@ -1,6 +1,8 @@
 // Conversions of Python arguments into the library's values.
 #include "args.h"
 
+#include <cstdio>
+
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/units.h"
 #include "ravost/physics/error.h"
@@ -50,6 +52,12 @@ phys::Layer ToLayer(py::handle item) {
   }
   throw py::type_error("a layer must be a Layer, a text such as \"Si 300um\" or a pair "
                        "(material, thickness)");
+}
+
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
 }
 
 std::size_t LayerIndex(long index, std::size_t count) {

@@ -85,6 +85,9 @@ inline Doubles EmptyLike(const Doubles& like) {
   return Doubles(shape);
 }
 
+// A number in six significant digits, for messages and reprs.
+std::string Number(double v);
+
 // Python 0-based layer index (negative from the end) into a checked index.
 std::size_t LayerIndex(long index, std::size_t count);
 

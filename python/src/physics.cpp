@@ -3,14 +3,20 @@
 #include <pybind11/operators.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "args.h"
 #include "energies.h"
 #include "module.h"
+#include "spread.h"
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/table.h"
 #include "ravost/matter/units.h"
@@ -18,12 +24,6 @@
 namespace ravost::python {
 
 namespace {
-
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
 
 const char* PhaseName(phys::Phase phase) {
   switch (phase) {
@@ -115,15 +115,27 @@ py::object EnergyBehindOf(const phys::Calculator& calc, EnergyArg energy, double
   return out;
 }
 
-// A stack prepared for one ion, with its layers for the records it returns.
+// A stack prepared for one ion, with its layers for the records it returns and the
+// spread's options. The spread's own preparation (its tables take a millisecond or two)
+// is made on first use, with the GIL held.
 struct Stack {
   phys::Ion ion;
   std::vector<phys::Layer> layers;
   phys::Conditions conditions;
+  phys::SpreadOptions options;
   phys::PreparedStack prepared;
 
-  Stack(const phys::Ion& i, std::vector<phys::Layer> l, const phys::Conditions& c)
-      : ion(i), layers(std::move(l)), conditions(c), prepared(ion, layers, conditions) {}
+  Stack(const phys::Ion& i, std::vector<phys::Layer> l, const phys::Conditions& c,
+        const phys::SpreadOptions& o)
+      : ion(i), layers(std::move(l)), conditions(c), options(o), prepared(ion, layers, conditions) {}
+
+  const phys::BeamStack& beam() const {
+    if (!beam_) beam_ = std::make_shared<const phys::BeamStack>(ion, layers, conditions, options);
+    return *beam_;
+  }
+
+ private:
+  mutable std::shared_ptr<const phys::BeamStack> beam_;
 };
 
 // Energy, stopping power and depth through a stack, sampled for plotting.
@@ -135,11 +147,12 @@ struct Profile {
   py::object boundaries;  // mg/cm^2: the front of every layer and the back of the last
   py::object stopDepth;   // mg/cm^2 from the front of the stack, or None
   py::object stopLayer;   // index, or None
+  py::object sigmaEnergy;  // MeV, 1 sigma of the energy at each point; NaN from the stop on
 };
 
 Profile MakeProfile(const Stack& stack, double energy, int points) {
   if (points < 2) throw ravost::Error("points must be at least 2, not " + std::to_string(points));
-  std::vector<double> depth, e, s, boundaries{0.0};
+  std::vector<double> depth, e, s, boundaries{0.0}, sigma;
   std::vector<long> layer;
   bool stopped = false;
   double stopDepth = 0;
@@ -185,6 +198,20 @@ Profile MakeProfile(const Stack& stack, double energy, int points) {
       front += thickness;
       boundaries.push_back(front);
     }
+    // The energy spread at every point: the stack cut into pieces that end at the points,
+    // each of its layer's material, traversed with the spread; the spread behind a piece is
+    // the spread at its point.
+    std::vector<phys::Layer> pieces;
+    pieces.reserve(depth.size());
+    for (std::size_t k = 0; k < depth.size(); ++k) {
+      const double from = k == 0 ? 0.0 : depth[k - 1];
+      pieces.push_back({stack.layers[static_cast<std::size_t>(layer[k])].material, std::max(0.0, depth[k] - from)});
+    }
+    const phys::BeamStack cut(stack.ion, pieces, stack.conditions, stack.options);
+    const phys::BeamTraversal b = cut.Traverse(energy);
+    sigma.assign(depth.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t k = 0; k < b.layers.size(); ++k)
+      if (!b.mean.layers[k].stopped && e[k] > 0) sigma[k] = b.layers[k].sigmaEnergy;
   }
   auto array = [](const auto& v) { return py::array(py::cast(v)); };
   Profile out;
@@ -195,6 +222,23 @@ Profile MakeProfile(const Stack& stack, double energy, int points) {
   out.boundaries = Doubles(static_cast<py::ssize_t>(boundaries.size()), boundaries.data());
   out.stopDepth = stopped ? py::object(py::float_(stopDepth)) : py::object(py::none());
   out.stopLayer = stopped ? py::object(py::int_(stopLayer)) : py::object(py::none());
+  out.sigmaEnergy = Doubles(static_cast<py::ssize_t>(sigma.size()), sigma.data());
+  return out;
+}
+
+// `f` of the total kinetic energy (MeV) for energies per nucleon given as a number or an
+// array: a float or an array of their shape.
+template <class F>
+py::object PerEnergy(const phys::Calculator& calc, EnergyArg energy, const F& f) {
+  const Energies e = ReadEnergies(energy, EnergyKind::PerNucleon, calc.ion().a(), "energy");
+  const double a = calc.ion().a();
+  if (e.scalar) return py::float_(f(a * e.value));
+  Doubles out = EmptyLike(e.array);
+  double* o = out.mutable_data();
+  {
+    py::gil_scoped_release release;
+    for (std::size_t i = 0; i < e.size(); ++i) o[i] = f(a * e.data()[i]);
+  }
   return out;
 }
 
@@ -376,6 +420,9 @@ mean_excitation: eV, instead of the one the model works out from its element dat
           py::arg("thickness"),
           "A thickness in micrometres (a float or an array) in mg/cm2, through the density; "
           "ValueError without one.")
+      .def_property_readonly("radiation_length", &phys::RadiationLength,
+                             "The radiation length X0, g/cm2, from the composition (Tsai's formula per "
+                             "element, combined by mass fractions).")
       .def("with_density", &phys::Material::WithDensity, py::arg("density"),
            "A copy with another density (g/cm3).")
       .def("__repr__", [](const phys::Material& mat) {
@@ -505,6 +552,31 @@ inside. `thickness` may be a text with its unit ("2 um").
           },
           py::arg("range"),
           "The total kinetic energy (MeV) whose range is `range` (mg/cm2, or a text with its unit).")
+      .def(
+          "straggling_rate",
+          [](const phys::Calculator& c, EnergyArg e, const std::string& straggling) {
+            const phys::StragglingTheory theory = phys::ParseStragglingTheory(straggling);
+            return PerEnergy(c, e, [&](double total) {
+              return phys::StragglingRate(c.ion(), c.material(), total, theory);
+            });
+          },
+          py::arg("energy"), py::kw_only(), py::arg("straggling") = "ls", R"doc(
+The variance of the energy loss per areal density, MeV^2/(mg/cm2), at `energy` MeV/u (a
+float or an array): a thin layer of t mg/cm2 spreads the energy by sqrt(rate * t) MeV
+(1 sigma). straggling: "ls" (Lindhard-Sorensen, default) or "bohr". An addition to the
+stopping model (docs/straggling.md).
+)doc")
+      .def(
+          "range_straggling",
+          [](const phys::Calculator& c, EnergyArg e, const std::string& straggling) {
+            const phys::StragglingTheory theory = phys::ParseStragglingTheory(straggling);
+            return PerEnergy(c, e, [&](double total) { return phys::RangeStraggling(c, total, theory); });
+          },
+          py::arg("energy"), py::kw_only(), py::arg("straggling") = "ls", R"doc(
+The spread of the range (1 sigma, mg/cm2) of the ion entering with `energy` MeV/u (a
+float or an array). straggling: "ls" (Lindhard-Sorensen, default) or "bohr". An
+addition to the stopping model (docs/straggling.md).
+)doc")
       .def("__repr__", [](const phys::Calculator& c) {
         return "Calculator('" + c.ion().name() + "', '" + c.material().name() +
                "', omega=" + Number(c.conditions().omega()) + ", model='" +
@@ -565,6 +637,7 @@ arrays for an array.
 )doc");
 
   // ---- Traverse ----------------------------------------------------------------------
+  BindSpread(m);
   py::class_<phys::LayerPassage>(m, "LayerPassage", "What happens to the ion in one layer.")
       .def_readonly("entry_energy", &phys::LayerPassage::entryEnergy, "MeV, in front of the layer.")
       .def_readonly("loss", &phys::LayerPassage::loss, "MeV lost in the layer.")
@@ -610,7 +683,8 @@ Energy and stopping power against depth through a stack, sampled for plotting.
 depth: mg/cm2 from the stack's front; energy: MeV; stopping: MeV/(mg/cm2); layer: the
 index of each point's layer; boundaries: mg/cm2, the front of every layer and the back
 of the last; stop_depth: mg/cm2 where the ion stops, or None; stop_layer: its index or
-None.
+None; sigma_energy: MeV, 1 sigma of the energy at each point (the straggling of the
+depth in front of it, with the stack's spread options), NaN from the stop on.
 )doc")
       .def_readonly("depth", &Profile::depth)
       .def_readonly("energy", &Profile::energy)
@@ -618,7 +692,8 @@ None.
       .def_readonly("layer", &Profile::layer)
       .def_readonly("boundaries", &Profile::boundaries)
       .def_readonly("stop_depth", &Profile::stopDepth)
-      .def_readonly("stop_layer", &Profile::stopLayer);
+      .def_readonly("stop_layer", &Profile::stopLayer)
+      .def_readonly("sigma_energy", &Profile::sigmaEnergy);
 
   py::class_<Stack>(m, "Stack", R"doc(
 A stack of layers prepared for one ion.
@@ -626,14 +701,26 @@ A stack of layers prepared for one ion.
     s = Stack("12C", [Layer(mylar, 2.8), Layer(si, 69.9)])
     s.traverse(600.0)                          # a Traversal
     s.exit_energy(numpy.linspace(100, 900))    # MeV behind the stack, per energy
+    s.traverse_beam(600.0).sigma_e             # MeV, the energy spread behind each layer
+    s.spread(numpy.linspace(100, 900)).tof     # ns in each layer, per energy
 
 Energies are total kinetic energies in MeV, thicknesses and depths mg/cm2.
+
+The spread of the beam (traverse_beam, spread, profile's sigma_energy) is an addition to
+the stopping model, worked out around its mean values (docs/straggling.md). Its options:
+charge: the charge state for B rho (1..Z; None: fully stripped); straggling: "ls"
+(Lindhard-Sorensen, default) or "bohr" (Bohr's, relativistic); sigma_e: the incident
+beam's own energy spread, 1 sigma (MeV, or a text with its unit); sigma_theta: its own
+angular spread, 1 sigma (mrad).
 )doc")
-      .def(py::init([](IonArg ion, LayersArg layers, OmegaArg omega, const std::string& model) {
-             return Stack(*ion, std::move(layers.layers), MakeConditions(omega, model));
+      .def(py::init([](IonArg ion, LayersArg layers, OmegaArg omega, const std::string& model, py::object charge,
+                       const std::string& straggling, EnergyArg sigmaEnergy, py::object sigmaTheta) {
+             const phys::SpreadOptions o = ReadSpreadOptions(*ion, charge, straggling, sigmaEnergy, sigmaTheta);
+             return Stack(*ion, std::move(layers.layers), MakeConditions(omega, model), o);
            }),
            py::arg("ion"), py::arg("layers"), py::kw_only(), py::arg("omega") = 250.0,
-           py::arg("model") = "fit")
+           py::arg("model") = "fit", py::arg("charge") = py::none(), py::arg("straggling") = "ls",
+           py::arg("sigma_e") = 0.0, py::arg("sigma_theta") = 0.0)
       .def_readonly("ion", &Stack::ion, "The ion.")
       .def_readonly("layers", &Stack::layers, "The layers, a list of Layer.")
       .def("__len__", [](const Stack& s) { return s.layers.size(); })
@@ -689,6 +776,34 @@ The loss in MeV in every layer for `energy` MeV in front: an array of shape
 energy.shape + (number of layers,); 0 in the layers behind the one where the ion stops.
 )doc")
       .def(
+          "traverse_beam",
+          [](const Stack& s, EnergyArg energy) {
+            const double e = ReadEnergy(energy, EnergyKind::Total, s.ion.a(), "energy");
+            const phys::BeamStack& beam = s.beam();
+            phys::BeamTraversal b;
+            {
+              py::gil_scoped_release release;
+              b = beam.Traverse(e);
+            }
+            return MakeBeamRecord(b, s.options);
+          },
+          py::arg("energy"), R"doc(
+The ion entering the first layer with `energy` (MeV, or a text such as "600 MeV"), with
+the spread of the beam behind every layer: a BeamTraversal (mean energies, sigma_e MeV,
+sigma_stop mg/cm2, sigma_theta mrad, tof and tof_sum ns, beta, gamma, p MeV/c, brho T m,
+one entry per layer reached).
+)doc")
+      .def(
+          "spread",
+          [](const Stack& s, EnergyArg energy) {
+            return MakeBeamArrays(s.beam(), ReadEnergies(energy, EnergyKind::Total, s.ion.a(), "energy"));
+          },
+          py::arg("energy"), R"doc(
+The spread behind every layer for `energy` MeV in front (a float, an array of any shape
+or texts with their units): a BeamSpread whose arrays have the shape energy.shape +
+(number of layers,), NaN behind the layer where the ion stops.
+)doc")
+      .def(
           "profile",
           [](const Stack& s, EnergyArg energy, int points) {
             return MakeProfile(s, ReadEnergy(energy, EnergyKind::Total, s.ion.a(), "energy"), points);
@@ -696,7 +811,7 @@ energy.shape + (number of layers,); 0 in the layers behind the one where the ion
           py::arg("energy"), py::arg("points") = 100, R"doc(
 Energy and stopping power against depth for the ion entering with `energy` (MeV, or a
 text such as "600 MeV"): a DepthProfile with `points` samples per layer, more towards
-the end of the range.
+the end of the range, and the energy spread (1 sigma, MeV) at every sample.
 )doc");
 
   m.def(
@@ -710,6 +825,35 @@ the end of the range.
       py::arg("model") = "fit", R"doc(
 The ion entering the first of `layers` with `energy` MeV (total), through each in
 order: a Traversal (per layer entry energy, loss, exit energy in MeV, where it stops).
+)doc");
+
+  m.def(
+      "traverse_beam",
+      [](IonArg ion, LayersArg layers, EnergyArg energy, OmegaArg omega, const std::string& model,
+         py::object charge, const std::string& straggling, EnergyArg sigmaEnergy, py::object sigmaTheta) {
+        const double e = ReadEnergy(energy, EnergyKind::Total, ion->a(), "energy");
+        const phys::SpreadOptions o = ReadSpreadOptions(*ion, charge, straggling, sigmaEnergy, sigmaTheta);
+        const phys::Conditions c = MakeConditions(omega, model);
+        phys::BeamTraversal b;
+        {
+          py::gil_scoped_release release;
+          b = phys::TraverseBeam(*ion, layers.layers, e, c, o);
+        }
+        return MakeBeamRecord(b, o);
+      },
+      py::arg("ion"), py::arg("layers"), py::arg("energy"), py::kw_only(), py::arg("omega") = 250.0,
+      py::arg("model") = "fit", py::arg("charge") = py::none(), py::arg("straggling") = "ls",
+      py::arg("sigma_e") = 0.0, py::arg("sigma_theta") = 0.0, R"doc(
+The ion entering the first of `layers` with `energy` MeV (total, or a text such as
+"50 MeV/u"), with the spread of the beam behind every layer: a BeamTraversal.
+
+    t = ravost.traverse_beam("12C", ["mylar 2um", "isobutane 50mbar 6cm", "Si 300um"], "50 MeV/u")
+    t.exit_energy, t.sigma_e, t.sigma_theta, t.tof   # MeV, MeV, mrad, ns per layer
+
+charge: the charge state for B rho (1..Z; None: fully stripped); straggling: "ls"
+(Lindhard-Sorensen, default) or "bohr"; sigma_e: the incident beam's own energy spread
+(1 sigma, MeV or a text with its unit); sigma_theta: its own angular spread (1 sigma,
+mrad). For many energies prepare a Stack and use Stack.spread.
 )doc");
 
   m.def(
