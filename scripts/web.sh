@@ -3,7 +3,8 @@
 # WebAssembly by Debian's emscripten into the static folder web/dist/.
 #
 #   scripts/web.sh build            install what is missing, build web/dist/
-#   scripts/web.sh serve [--port N] serve web/dist/ on http://127.0.0.1:N/ (default 8000)
+#   scripts/web.sh serve [--port N] build, then serve web/dist/ on http://127.0.0.1:N/
+#                                   (default 8000; web/serve.py alone serves without building)
 #   scripts/web.sh test             build, then the browser tests in headless Chromium
 #   scripts/web.sh screenshots      build, then the pictures of docs/web.md
 #
@@ -25,7 +26,12 @@ build() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PWD/build" >/dev/null
   fi
   cmake --build build -j "$jobs" --target ravost_datagen pc_fontgen ravost kintab
-  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  # The chart library and the browser tests' driver, as web/package-lock.json pins them;
+  # again only when the lock file has changed since the last install.
+  if ! cmp -s web/package-lock.json web/node_modules/.installed-lock.json; then
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+    cp web/package-lock.json web/node_modules/.installed-lock.json
+  fi
   cmake --preset web >/dev/null
   cmake --build build-web -j "$jobs"
 }
@@ -34,7 +40,10 @@ command=${1:-build}
 [ $# -gt 0 ] && shift
 case "$command" in
   build) build ;;
-  serve) exec /usr/bin/python3 web/serve.py "$@" ;;
+  serve)
+    build
+    exec /usr/bin/python3 web/serve.py "$@"
+    ;;
   test)
     build
     node --test --test-concurrency=1 web/tests/

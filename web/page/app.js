@@ -21,8 +21,12 @@ function startRavostPage() {
     const box = document.getElementById('screen-box');
     let scale;
     if (scaleSelect.value === 'auto') {
+      // The largest whole number of device pixels that fits the width, or overflows it by
+      // a little (the box scrolls): at 200 % zoom in a window not quite 1280 device pixels
+      // wide, two device pixels a dot rather than one, which would halve the picture as
+      // the page grows.
       const available = Math.max(box.clientWidth, 320) * ratio;
-      scale = Math.max(1, Math.floor(available / canvas.width));
+      scale = Math.max(1, Math.floor(available / canvas.width + 0.15));
     } else {
       scale = Number(scaleSelect.value) * Math.max(1, Math.round(ratio));
     }
