@@ -14,6 +14,7 @@ plot traverse 12C "120 MeV" --layer "mylar 2um" --layer "Si 50um" --layer "Si 30
   -o docs/python-traverse.png
 plot traverse 12C "150 MeV" --layer "mylar 2um" --layer "isobutane 50mbar 6cm" \
   --layer "Si 50um" --layer "Si 1mm" --depth um --equal-widths -o docs/python-traverse-gas.png
+plot spread p "100 MeV" --layer "plexiglass 2cm" --layer "water 6cm" -o docs/python-spread.png
 plot kinematics --E1 100 --M1 12 --M2 197 --R 0.0609 --R 0.5 --R 1 -o docs/python-kinematics.png
 plot kinematics --E1 1000 --M1 197 --M2 12 --R 16.4167 -o docs/python-kinematics-inverse.png
 plot reaction "12C(d,p)13C" --energy 15MeV --excitation 0 --excitation 3.09 --excitation 3.68 \

@@ -239,3 +239,37 @@ def test_figures_go_through_pyplot_when_the_caller_uses_it(water):
         assert fig.number in plt.get_fignums()
     finally:
         plt.close(fig)
+
+
+def test_spread_draws_the_energy_band_and_the_stop_depths_spread():
+    layers = ["water 5cm", "water 3cm"]
+    fig = plot.spread("p", layers, 100.0, depth="um")
+    pixels = png(fig)
+    assert_size(pixels, fig)
+    top, bottom = fig.axes[:2]
+    stack = ravost.Stack("p", layers)
+    profile = stack.profile(100.0, points=200)
+    t = stack.traverse_beam(100.0)
+    water = ravost.Material("water")
+    x = water.to_micrometres(np.asarray(profile.depth))
+    e, sigma = np.asarray(profile.energy), np.asarray(profile.sigma_energy)
+    picks = [np.argmin(np.abs(x - d)) for d in (20000.0, 60000.0, 76000.0)]
+    assert_curve(pixels, top, x[picks], e[picks], plot.COLOURS[0])
+    assert_curve(pixels, bottom, x[picks], sigma[picks], plot.COLOURS[1])
+    # Near the end the band is wide: filled half a sigma above the mean, bare two above.
+    k = picks[-1]
+    assert sigma[k] > 3
+    shade = plot._LAYER_SHADES[1]
+    assert not colour_near(pixels, top, x[k], e[k] + sigma[k] / 2, shade, radius=1)
+    assert colour_near(pixels, top, x[k], e[k] + 2 * sigma[k], shade, radius=1)
+    # The stop depth and its spread (range straggling) named as the traverse gives them.
+    stop_um = 50000.0 + water.to_micrometres(t.stop_depth[1])
+    spread_um = water.to_micrometres(t.sigma_stop[1])
+    texts = [a.get_text() for a in bottom.texts]
+    assert f"stops at {plot._num(stop_um)} ± {plot._num(spread_um)} µm" in texts
+    assert colour_near(pixels, bottom, stop_um, bottom.get_ylim()[1] * 0.5, plot._STOP)
+    # Through the stack: the energy and its spread behind it.
+    fig = plot.spread("12C", ["mylar 2um", "isobutane 50mbar 6cm", "Si 300um"], "50 MeV/u", widths="equal")
+    t = ravost.traverse_beam("12C", ["mylar 2um", "isobutane 50mbar 6cm", "Si 300um"], "50 MeV/u")
+    assert f"{plot._num(t.exit_energy[2])} ± {plot._num(t.sigma_e[2])} MeV behind" in [a.get_text() for a in
+                                                                                       fig.axes[0].texts]

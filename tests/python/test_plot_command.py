@@ -25,6 +25,7 @@ def _command(tmp_path, *args):
     ["range", "12C", "--in", "mylar", "--in", "Si", "--unit", "um", "--energies", "0.5:500"],
     ["rel", "12C", "--in", "water", "--omega", "1000"],
     ["traverse", "12C", "120 MeV", "--layer", "mylar 2um", "--layer", "Si 300um", "--depth", "um"],
+    ["spread", "p", "100 MeV", "--layer", "water 5cm", "--layer", "water 3cm", "--straggling", "bohr"],
     ["kinematics", "--E1", "100", "--M1", "12", "--M2", "197", "--R", "0.0609", "--R", "1"],
     ["reaction", "12C(d,p)13C", "--energy", "15MeV", "--excitation", "0", "--excitation", "3.09MeV"],
     ["telescope", "12C(d,p)", "--energy", "15MeV", "--target-layer", "C 1mg/cm2", "--detector", "Si 20um",
@@ -50,6 +51,7 @@ def test_the_command_writes_svg_and_pdf(tmp_path):
 @pytest.mark.parametrize("args, message", [
     (["range", "12C", "--in", "mylr"], 'no material named "mylr"; did you mean "mylar"?'),
     (["traverse", "12C", "120 MeV/m", "--layer", "Si 1um"], 'unit "MeV/m" is not an energy unit'),
+    (["spread", "12C", "120 MeV", "--layer", "Si 1um", "--sigma-e", "-1"], "sigma_e: the incident energy spread -1"),
     (["kinematics", "--E1", "100", "--M1", "12", "--M2", "197", "--R", "-1"], "mass ratios must be positive"),
     (["stopping", "p", "--in", "water", "--energies", "10:1"], "is not LOW:HIGH"),
     (["reaction", "7Li(p,n)", "--energy", "1.8MeV"], "below the threshold of 7Li(p,n)7Be"),

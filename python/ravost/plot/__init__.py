@@ -4,6 +4,7 @@
     >>> fig = plot.stopping(["p", "alpha", "12C"], water)          # S against E/A
     >>> fig = plot.range("12C", [mylar, silicon], unit="um")         # R against E/A
     >>> fig = plot.traverse("12C", layers, 600.0)                    # E and S against depth
+    >>> fig = plot.spread("12C", layers, 600.0)                      # E ± sigma_E against depth
     >>> fig = plot.kinematics(ravost.kinematics.ratio(100, 12, 197, 12 / 197))
     >>> plot.save(fig, "stopping.pdf")                              # or fig.savefig
 
@@ -30,7 +31,7 @@ except ImportError as error:  # pragma: no cover - exercised on machines without
 import ravost
 
 __all__ = ["COLOURS", "stopping", "range", "rel", "curves", "traverse", "kinematics", "reaction", "telescope",
-           "save", "style"]
+           "spread", "save", "style"]
 
 # Okabe and Ito's palette: told apart with every common colour-vision deficiency and in
 # grey print. Curves take them in this order.
@@ -260,6 +261,84 @@ def rel(ions, materials, energies=None, *, omega=250.0, model="fit", ax=None):
     return curves("rel", ions, materials, energies, omega=omega, model=model, ax=ax)
 
 
+def _check_depth(depth, widths):
+    if depth not in ("mg/cm2", "um"):
+        raise ValueError(f'unknown depth unit "{depth}" (use mg/cm2 or um)')
+    if widths not in ("depth", "equal"):
+        raise ValueError(f'unknown widths "{widths}" (use depth or equal)')
+
+
+class _Depths:
+    """A profile's depths as drawn: x of every point and the layers' boundaries on the
+    axis (in um, or every layer one unit wide, as asked), and the boundaries' depths."""
+
+    def __init__(self, stack, profile, depth, widths):
+        self.depth, self.widths = depth, widths
+        self.unit = "µm" if depth == "um" else "mg/cm²"
+        x = np.asarray(profile.depth)
+        bounds = np.asarray(profile.boundaries)
+        self.layer_of = np.asarray(profile.layer)
+        if depth == "um":
+            x, bounds = _micrometres(stack.layers, profile, x, bounds)
+        self.depths = bounds
+        if widths == "equal":
+            x, bounds = _equal_widths(x, self.layer_of, bounds)
+        self.x, self.bounds = x, bounds
+        self._layers = stack.layers
+
+    def at(self, layer, within):
+        """Where a depth `within` mg/cm2 from the front of layer `layer` is drawn."""
+        mg = np.asarray(within, dtype=float)
+        width = self._layers[layer].thickness
+        if self.widths == "equal":
+            return layer + (mg / width if width > 0 else 0.0)
+        if self.depth == "um":
+            return self.bounds[layer] + self._layers[layer].material.to_micrometres(mg)
+        return self.bounds[layer] + mg
+
+
+def _shade_layers(stack, d, axes):
+    """Each layer shaded in its own colour on every one of `axes`, the boundaries drawn,
+    and the layers named in a key above the first."""
+    from matplotlib.patches import Patch
+
+    handles = []
+    for i, layer in enumerate(stack.layers):
+        shade = _LAYER_SHADES[i % len(_LAYER_SHADES)]
+        for ax in axes:
+            ax.axvspan(d.bounds[i], d.bounds[i + 1], color=shade, lw=0, zorder=0)
+            if i > 0:
+                ax.axvline(d.bounds[i], color="#888888", lw=0.6, zorder=1)
+        handles.append(Patch(facecolor=shade, edgecolor="#888888", lw=0.6,
+                             label=f"{i + 1}: {_layer_name(layer, d.depth)}"))
+    # The layers' names in a key above the figure: readable however thin a layer is.
+    n = len(handles)
+    axes[0].legend(handles=handles, loc="lower left", bbox_to_anchor=(0, 1.02),
+                   ncol=n if n <= 3 else (2 if n == 4 else 3),
+                   fontsize=8, handlelength=1.2, borderaxespad=0, columnspacing=1.5)
+
+
+def _depth_axis(d, top, bottom):
+    top.set_xlim(0, d.bounds[-1])
+    if d.widths == "equal":
+        bottom.set_xticks(d.bounds, [f"{v:.6g}" for v in d.depths])
+        bottom.minorticks_off()
+        top.minorticks_off()
+        top.yaxis.set_minor_locator(matplotlib.ticker.AutoMinorLocator())
+        bottom.yaxis.set_minor_locator(matplotlib.ticker.AutoMinorLocator())
+        bottom.set_xlabel(f"depth [{d.unit}] (each layer drawn the same width)")
+    else:
+        bottom.set_xlabel(f"depth [{d.unit}]")
+
+
+def _stack_title(stack, profile, what=""):
+    ion = stack.ion
+    entry = float(profile.energy[0])
+    n = len(stack.layers)
+    return (f"{what}{ion.name} at {entry:.4g} MeV ({entry / ion.a:.4g} MeV/u) through "
+            f"{n} layer{'s' if n != 1 else ''}")
+
+
 def traverse(ion, layers, energy, *, omega=250.0, model="fit", depth="mg/cm2", widths="depth", points=200):
     """The ion through a stack: its energy (MeV, top) and stopping power (MeV/(mg/cm2),
     bottom) against the depth, entering with `energy` (MeV, or a text such as "600 MeV").
@@ -271,38 +350,14 @@ def traverse(ion, layers, energy, *, omega=250.0, model="fit", depth="mg/cm2", w
         of thin foils and thick detectors.
     The layers are shaded, each its own colour, and named in a key above; where the ion
     stops, the depth is marked. Returns the Figure."""
-    if depth not in ("mg/cm2", "um"):
-        raise ValueError(f'unknown depth unit "{depth}" (use mg/cm2 or um)')
-    if widths not in ("depth", "equal"):
-        raise ValueError(f'unknown widths "{widths}" (use depth or equal)')
+    _check_depth(depth, widths)
     stack = ravost.Stack(ion, layers, omega=omega, model=model)
     profile = stack.profile(energy, points=points)
-    x = np.asarray(profile.depth)
-    bounds = np.asarray(profile.boundaries)
-    layer_of = np.asarray(profile.layer)
-    if depth == "um":
-        x, bounds = _micrometres(stack.layers, profile, x, bounds)
-    depths = bounds
-    if widths == "equal":
-        x, bounds = _equal_widths(x, layer_of, bounds)
-    unit = "µm" if depth == "um" else "mg/cm²"
+    d = _Depths(stack, profile, depth, widths)
+    x, bounds, layer_of, unit = d.x, d.bounds, d.layer_of, d.unit
     fig, (top, bottom) = _figure(rows=2, sharex=True, height_ratios=[1, 1])
     with style():
-        from matplotlib.patches import Patch
-
-        handles = []
-        for i, layer in enumerate(stack.layers):
-            shade = _LAYER_SHADES[i % len(_LAYER_SHADES)]
-            for ax in (top, bottom):
-                ax.axvspan(bounds[i], bounds[i + 1], color=shade, lw=0, zorder=0)
-                if i > 0:
-                    ax.axvline(bounds[i], color="#888888", lw=0.6, zorder=1)
-            handles.append(Patch(facecolor=shade, edgecolor="#888888", lw=0.6,
-                                 label=f"{i + 1}: {_layer_name(layer, depth)}"))
-        # The layers' names in a key above the figure: readable however thin a layer is.
-        n = len(handles)
-        top.legend(handles=handles, loc="lower left", bbox_to_anchor=(0, 1.02), ncol=n if n <= 3 else (2 if n == 4 else 3),
-                   fontsize=8, handlelength=1.2, borderaxespad=0, columnspacing=1.5)
+        _shade_layers(stack, d, (top, bottom))
         top.plot(x, profile.energy, color=COLOURS[0])
         # The stopping power jumps at each boundary: one line per layer.
         for i in np.unique(layer_of):
@@ -324,23 +379,79 @@ def traverse(ion, layers, energy, *, omega=250.0, model="fit", depth="mg/cm2", w
         else:
             top.annotate(f"{_num(profile.energy[-1])} MeV behind", xy=(x[-1], profile.energy[-1]),
                          xytext=(-6, 8), textcoords="offset points", ha="right", va="bottom", fontsize=9)
-        top.set_xlim(0, bounds[-1])
         bottom.set_ylim(bottom=0)
         top.set_ylabel("energy E [MeV]")
         bottom.set_ylabel("stopping power S [MeV/(mg/cm²)]")
-        if widths == "equal":
-            bottom.set_xticks(bounds, [f"{d:.6g}" for d in depths])
-            bottom.minorticks_off()
-            top.minorticks_off()
-            top.yaxis.set_minor_locator(matplotlib.ticker.AutoMinorLocator())
-            bottom.yaxis.set_minor_locator(matplotlib.ticker.AutoMinorLocator())
-            bottom.set_xlabel(f"depth [{unit}] (each layer drawn the same width)")
+        _depth_axis(d, top, bottom)
+        fig.suptitle(_stack_title(stack, profile), fontsize=10)
+    return fig
+
+
+# The energy band's fill (the mean's colour, see-through over the layers' shades) and the
+# stop depth's spread (hatched in the stop's colour).
+_BAND = (0.0, 0.447, 0.698, 0.35)
+
+
+def spread(ion, layers, energy, *, omega=250.0, model="fit", depth="mg/cm2", widths="depth", points=200,
+           straggling="ls", sigma_e=0.0, charge=None):
+    """The energy band through a stack: the mean energy (MeV) with the band mean ± σ_E
+    (top) and the spread σ_E itself (MeV, bottom) against the depth, for the ion entering
+    with `energy` (MeV, or a text such as "600 MeV").
+
+    layers, depth, widths, points: as traverse. straggling: "ls" (Lindhard-Sorensen,
+    default) or "bohr"; sigma_e: the incident beam's own energy spread (1 sigma, MeV);
+    charge: the charge state (the figure does not depend on it). Where the ion stops, the
+    mean stop depth is marked and its spread (range straggling, ± 1 sigma) shaded; the
+    band ends a little before, where the mean energy falls to the size of the spread and
+    a spread in energy no longer describes the beam. The behind-the-stack σ_E and σ_θ of
+    each layer are those of Stack.traverse_beam; the spread is an addition to the stopping
+    model (docs/straggling.md). Returns the Figure."""
+    _check_depth(depth, widths)
+    stack = ravost.Stack(ion, layers, omega=omega, model=model, straggling=straggling, sigma_e=sigma_e,
+                         charge=charge)
+    profile = stack.profile(energy, points=points)
+    beam = stack.traverse_beam(energy)
+    d = _Depths(stack, profile, depth, widths)
+    x, unit = d.x, d.unit
+    e = np.asarray(profile.energy)
+    sigma = np.asarray(profile.sigma_energy)
+    shown = np.isfinite(sigma) & (sigma < e)
+    fig, (top, bottom) = _figure(rows=2, sharex=True, height_ratios=[3, 2])
+    with style():
+        _shade_layers(stack, d, (top, bottom))
+        band = np.where(shown, sigma, np.nan)
+        top.fill_between(x, e - band, e + band, color=_BAND, lw=0, zorder=2, label="mean ± σ_E")
+        top.plot(x, e, color=COLOURS[0], zorder=3, label="mean energy")
+        for i in np.unique(d.layer_of):
+            sel = (d.layer_of == i) & shown
+            bottom.plot(x[sel], sigma[sel], color=COLOURS[1], zorder=3)
+        if beam.stopped:
+            k = beam.stop_layer
+            mean, width = beam.stop_depth[k], beam.sigma_stop[k]
+            stop = float(d.at(k, mean))
+            lo, hi = float(d.at(k, max(mean - width, 0.0))), float(d.at(k, mean + width))
+            for ax in (top, bottom):
+                ax.axvspan(lo, hi, facecolor="none", edgecolor=_STOP, hatch="////", lw=0, alpha=0.6, zorder=1)
+                ax.axvline(stop, color=_STOP, ls="--", lw=1.0, zorder=4)
+            to_unit = stack.layers[k].material.to_micrometres if depth == "um" else float
+            stop_at, spread_in = d.depths[k] + to_unit(mean), to_unit(width)
+            right = stop < 0.7 * d.bounds[-1]
+            bottom.annotate(f"stops at {_num(stop_at)} ± {_num(spread_in)} {unit}", xy=(stop, 0.04),
+                            xycoords=("data", "axes fraction"), xytext=(5 if right else -5, 0),
+                            textcoords="offset points", ha="left" if right else "right", va="bottom",
+                            color=_STOP, fontsize=9)
+            top.set_ylim(bottom=0)
         else:
-            bottom.set_xlabel(f"depth [{unit}]")
-        ion = stack.ion
-        entry = float(profile.energy[0])
-        fig.suptitle(f"{ion.name} at {entry:.4g} MeV ({entry / ion.a:.4g} MeV/u) through "
-                     f"{len(stack.layers)} layer{'s' if len(stack.layers) != 1 else ''}", fontsize=10)
+            last = len(beam) - 1
+            top.annotate(f"{_num(beam.exit_energy[last])} ± {_num(beam.sigma_e[last])} MeV behind",
+                         xy=(x[-1], e[-1]), xytext=(-6, 8), textcoords="offset points", ha="right", va="bottom",
+                         fontsize=9)
+        bottom.set_ylim(bottom=0)
+        top.set_ylabel("energy E, mean ± σ_E [MeV]")
+        bottom.set_ylabel("energy spread σ_E [MeV]")
+        _depth_axis(d, top, bottom)
+        name = "Bohr" if straggling.lower() == "bohr" else "Lindhard-Sørensen"
+        fig.suptitle(_stack_title(stack, profile, "Energy band of ") + f"\n(1σ, {name} straggling)", fontsize=10)
     return fig
 
 

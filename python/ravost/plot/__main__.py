@@ -4,6 +4,7 @@
     python3 -m ravost.plot range 12C --in mylar --in Si --unit um -o range.pdf
     python3 -m ravost.plot rel 12C --in water --omega 1000 -o rel.svg
     python3 -m ravost.plot traverse 12C "600 MeV" --layer "mylar 2um" --layer "Si 300um" -o stack.png
+    python3 -m ravost.plot spread p "100 MeV" --layer "water 5cm" --layer "water 3cm" -o band.png
     python3 -m ravost.plot kinematics --E1 100 --M1 12 --M2 197 --R 0.0609 --R 1 -o kin.png
     python3 -m ravost.plot reaction "12C(d,p)13C" --energy 15MeV --excitation 0 --excitation 3.09 -o dp.png
     python3 -m ravost.plot telescope "12C(d,p)13C" --energy 15MeV --target-layer "C 1mg/cm2" \
@@ -55,7 +56,7 @@ def _parser():
     p = argparse.ArgumentParser(
         prog="python3 -m ravost.plot",
         description="Writes ravost's figures: stopping power, range and REL against energy, the "
-                    "traverse of a stack, two-body kinematics of mass ratios and of reactions between "
+                    "traverse of a stack and its energy band, two-body kinematics of mass ratios and of reactions between "
                     "nuclides, and the dE-E picture of a detector telescope. The output's suffix chooses the "
                     "format: .png, .svg or .pdf.",
         epilog="Energies per nucleon in MeV/u, thicknesses in mg/cm2 unless a unit is given "
@@ -89,19 +90,34 @@ def _parser():
             s.add_argument("--unit", choices=["mg/cm2", "um"], default="mg/cm2", help="range unit")
         common(s)
 
+    def stack(s):
+        s.add_argument("ion", help='the ion: "12C", "alpha"')
+        s.add_argument("energy", type=_number, help='its energy in front of the stack: "600 MeV", "50 MeV/u", '
+                                                     "or a number in MeV")
+        s.add_argument("--layer", dest="layers", action="append", required=True, metavar="LAYER",
+                       help='a layer: "mylar 2um", "isobutane 50mbar 6cm", "Si 300um" (repeat, front first)')
+        s.add_argument("--depth", choices=["mg/cm2", "um"], default="mg/cm2", help="depth unit")
+        s.add_argument("--equal-widths", action="store_true",
+                       help="draw every layer the same width (the depth to scale inside each)")
+        s.add_argument("--model", default="fit", help="stopping model: fit (default) or evaluated")
+
     s = sub.add_parser("traverse", help="energy and stopping power against depth in a stack",
                        description="The ion through the layers in order: energy and stopping power "
                                    "against depth, layers shaded and named, the stop depth marked.")
-    s.add_argument("ion", help='the ion: "12C", "alpha"')
-    s.add_argument("energy", type=_number, help='its energy in front of the stack: "600 MeV", "50 MeV/u", '
-                                                 "or a number in MeV")
-    s.add_argument("--layer", dest="layers", action="append", required=True, metavar="LAYER",
-                   help='a layer: "mylar 2um", "isobutane 50mbar 6cm", "Si 300um" (repeat, front first)')
-    s.add_argument("--depth", choices=["mg/cm2", "um"], default="mg/cm2", help="depth unit")
-    s.add_argument("--equal-widths", action="store_true",
-                   help="draw every layer the same width (the depth to scale inside each)")
-    s.add_argument("--model", default="fit", help="stopping model: fit (default) or evaluated")
+    stack(s)
     s.add_argument("--omega", type=float, default=250.0, help="REL cut-off in eV (default 250)")
+    common(s)
+
+    s = sub.add_parser("spread", help="the energy band (mean ± sigma) against depth in a stack",
+                       description="The ion through the layers in order: its mean energy with the band "
+                                   "mean ± sigma_E, and sigma_E, against depth; where it stops, the stop "
+                                   "depth and its spread. The spread is an addition to the stopping model "
+                                   "(docs/straggling.md).")
+    stack(s)
+    s.add_argument("--straggling", choices=["ls", "bohr"], default="ls",
+                   help="straggling theory: ls (Lindhard-Sorensen, default) or bohr")
+    s.add_argument("--sigma-e", type=_number, default=0.0, metavar="ENERGY",
+                   help='the incident beam\'s own energy spread, 1 sigma: "0.5 MeV" or a number in MeV')
     common(s)
 
     s = sub.add_parser("kinematics", help="E3 and TET4 against TET3 (non-relativistic)",
@@ -172,6 +188,11 @@ def _figure(args):
         layers = [ravost.Layer(text) for text in args.layers]
         return plot.traverse(args.ion, layers, args.energy, omega=args.omega, model=args.model, depth=args.depth,
                              widths="equal" if args.equal_widths else "depth")
+    if args.command == "spread":
+        layers = [ravost.Layer(text) for text in args.layers]
+        return plot.spread(args.ion, layers, args.energy, model=args.model, depth=args.depth,
+                           widths="equal" if args.equal_widths else "depth", straggling=args.straggling,
+                           sigma_e=args.sigma_e)
     if args.command == "reaction":
         return plot.reaction([kinematics.reaction(args.reaction, args.energy, excitation=ex, **_reaction_kw(args))
                               for ex in args.excitation or [0.0]])
