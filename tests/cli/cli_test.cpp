@@ -237,6 +237,18 @@ TEST_F(Cli, ProvenanceSaysWhereTheDensityCameFrom) {
   EXPECT_TRUE(json::parse(out_)["meta"]["materials"][0]["density_given"].get<bool>());
 }
 
+// The title shows the material and layers as typed, on one line, so that the options in
+// force are seen in every format (the text table has no other header).
+TEST_F(Cli, TitleShowsTheMaterialAsTyped) {
+  ASSERT_EQ(Ravost({"range", "p", " mylar\n  I=78.7eV ", "10MeV", "--format", "json"}), 0) << err_;
+  EXPECT_EQ(json::parse(out_)["meta"]["title"], "H-1 in mylar I=78.7eV");
+  ASSERT_EQ(Ravost({"stack", "p", "10MeV", "--layer", "isobutane\t50 mbar 6cm", "--layer", "Si 1um",
+                    "--format", "json"}),
+            0)
+      << err_;
+  EXPECT_EQ(json::parse(out_)["meta"]["title"], "H-1 through isobutane 50 mbar 6cm | Si 1um");
+}
+
 // Energy grids: a count spaced evenly in ln E, or a real step; the ends as typed and round
 // values where the grid has them.
 TEST_F(Cli, EnergyGrids) {

@@ -110,6 +110,21 @@ bool Emit(const std::string& path, const std::string& bytes, std::string& error)
   return outfile::WriteWholeFile(path, bytes, error);
 }
 
+// A material or layer as the title shows it, as typed ("isobutane 50mbar 293K",
+// "mylar I=78.7eV": the options in force are seen), on one line.
+std::string TitleText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    if (!blank)
+      out += c;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 physics::Ion ParseIon(const std::string& text) {
   try {
     return physics::Ion::Parse(text);
@@ -382,7 +397,7 @@ int Run(int argc, char** argv) {
       if (total)
         for (double& e : grid) e /= ion.a();
       energies.insert(energies.end(), grid.begin(), grid.end());
-      o.meta.title = ion.name() + " in " + m.material.name();
+      o.meta.title = ion.name() + " in " + TitleText(m.text);
       o.meta.materials.push_back(Describe(m, conditions.model()));
       if (table->parsed()) {
         if (unit != "mg/cm2" && unit != "um") throw Usage("--unit: \"" + unit + "\" is not mg/cm2 or um");
@@ -402,7 +417,7 @@ int Run(int argc, char** argv) {
       const GivenMaterial m = material();
       const double e = matter::TotalEnergy(ParseEnergyArgument(energyText, "energy"), ion.a());
       const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "residual"), ion.a());
-      o.meta.title = ion.name() + " through " + m.material.name();
+      o.meta.title = ion.name() + " through " + TitleText(m.text);
       o.meta.materials.push_back(Describe(m, conditions.model()));
       o.table = ThicknessTable(ion, m, e, r, conditions);
       return Finish(o, common, commandName);
@@ -411,7 +426,7 @@ int Run(int argc, char** argv) {
     const std::vector<GivenLayer> layers = ParseLayers(layerTexts);
     DescribeLayers(o.meta, layers, conditions.model());
     std::string through;
-    for (const GivenLayer& l : layers) through += (through.empty() ? "" : " | ") + l.text;
+    for (const GivenLayer& l : layers) through += (through.empty() ? "" : " | ") + TitleText(l.text);
     o.meta.title = ion.name() + " through " + through;
     if (stack->parsed()) {
       std::vector<double> energies;
