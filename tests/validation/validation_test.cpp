@@ -35,7 +35,7 @@ struct Row {
   IonClass ionClass;
   Variant variant;
   bool range;
-  std::array<Limit, 4> bands;  // kBands
+  std::array<Limit, kBands.size()> bands;  // kBands
 };
 
 void Check(ReferenceSet set, std::span<const Row> rows) {
@@ -62,55 +62,56 @@ void Check(ReferenceSet set, std::span<const Row> rows) {
   }
 }
 
-// Bands: 0.1-1, 1-10, 10-100, 100-1000 MeV/u; {median |dev|, largest |dev|} in per cent.
+// Bands: below 0.1 (down to the table's first energy), 0.1-1, 1-10, 10-100 and
+// 100-1000 MeV/u; {median |dev|, largest |dev|} in per cent.
 TEST(Accuracy, ProtonsAgainstPstar) {
   const Row rows[] = {
-      {IonClass::Proton, Variant::Fit, kS, {{{4.35, 22.0}, {2.92, 9.0}, {1.12, 4.2}, {1.21, 3.7}}}},
-      {IonClass::Proton, Variant::Fit, kR, {{{6.45, 39.5}, {2.72, 7.7}, {1.26, 4.0}, {1.08, 3.3}}}},
+      {IonClass::Proton, Variant::Fit, kS, {{{71.43, 97.8}, {4.35, 22.0}, {2.92, 9.0}, {1.12, 4.2}, {1.21, 3.7}}}},
+      {IonClass::Proton, Variant::Fit, kR, {{{55.62, 94.8}, {6.45, 39.5}, {2.72, 7.7}, {1.26, 4.0}, {1.08, 3.3}}}},
       // The evaluated model's own ranges against PSTAR's CSDA ranges.
-      {IonClass::Proton, Variant::Evaluated, kR, {{{0.31, 1.9}, {0.03, 0.2}, {0.02, 0.1}, {0.02, 0.1}}}},
-      {IonClass::Proton, Variant::Scaled, kS, {{{1.02, 12.5}, {0.05, 1.9}, {0.02, 0.2}, {0.18, 2.2}}}},
-      {IonClass::Proton, Variant::Scaled, kR, {{{1.38, 24.8}, {0.15, 2.5}, {0.03, 0.4}, {0.08, 1.1}}}},
-      {IonClass::Proton, Variant::Bragg, kS, {{{1.48, 16.2}, {0.09, 2.2}, {0.07, 1.3}, {0.26, 2.2}}}},
-      {IonClass::Proton, Variant::Bragg, kR, {{{3.67, 17.7}, {0.15, 5.8}, {0.06, 1.7}, {0.19, 1.2}}}},
+      {IonClass::Proton, Variant::Evaluated, kR, {{{3.32, 38.8}, {0.31, 1.9}, {0.03, 0.2}, {0.02, 0.1}, {0.02, 0.1}}}},
+      {IonClass::Proton, Variant::Scaled, kS, {{{8.62, 75.7}, {1.02, 12.5}, {0.05, 1.9}, {0.02, 0.2}, {0.18, 2.2}}}},
+      {IonClass::Proton, Variant::Scaled, kR, {{{18.14, 82.8}, {1.38, 24.8}, {0.15, 2.5}, {0.03, 0.4}, {0.08, 1.1}}}},
+      {IonClass::Proton, Variant::Bragg, kS, {{{7.26, 20.1}, {1.48, 16.2}, {0.09, 2.2}, {0.07, 1.3}, {0.26, 2.2}}}},
+      {IonClass::Proton, Variant::Bragg, kR, {{{8.88, 66.0}, {3.67, 17.7}, {0.15, 5.8}, {0.06, 1.7}, {0.19, 1.2}}}},
   };
   Check(ReferenceSet::Pstar, rows);
 }
 
 TEST(Accuracy, AlphasAgainstAstar) {
   const Row rows[] = {
-      {IonClass::Alpha, Variant::Fit, kS, {{{5.16, 30.6}, {3.61, 15.5}, {1.36, 7.1}, {1.42, 4.5}}}},
-      {IonClass::Alpha, Variant::Fit, kR, {{{14.76, 52.6}, {3.12, 21.9}, {1.42, 9.6}, {1.08, 5.6}}}},
-      {IonClass::Alpha, Variant::Scaled, kS, {{{3.09, 37.9}, {0.84, 17.5}, {0.38, 5.9}, {0.29, 3.0}}}},
-      {IonClass::Alpha, Variant::Scaled, kR, {{{4.86, 53.1}, {1.19, 25.8}, {0.43, 7.4}, {0.30, 3.2}}}},
-      {IonClass::Alpha, Variant::Bragg, kS, {{{2.35, 31.7}, {0.13, 6.1}, {0.03, 2.8}, {0.10, 1.9}}}},
-      {IonClass::Alpha, Variant::Bragg, kR, {{{3.00, 49.5}, {0.40, 12.4}, {0.04, 3.4}, {0.07, 1.9}}}},
+      {IonClass::Alpha, Variant::Fit, kS, {{{74.28, 98.7}, {5.16, 30.6}, {3.61, 15.5}, {1.36, 7.1}, {1.42, 4.5}}}},
+      {IonClass::Alpha, Variant::Fit, kR, {{{74.63, 98.6}, {14.76, 52.6}, {3.12, 21.9}, {1.42, 9.6}, {1.08, 5.6}}}},
+      {IonClass::Alpha, Variant::Scaled, kS, {{{8.23, 70.7}, {3.09, 37.9}, {0.84, 17.5}, {0.38, 5.9}, {0.29, 3.0}}}},
+      {IonClass::Alpha, Variant::Scaled, kR, {{{8.11, 87.7}, {4.86, 53.1}, {1.19, 25.8}, {0.43, 7.4}, {0.30, 3.2}}}},
+      {IonClass::Alpha, Variant::Bragg, kS, {{{7.41, 411.7}, {2.35, 31.7}, {0.13, 6.1}, {0.03, 2.8}, {0.10, 1.9}}}},
+      {IonClass::Alpha, Variant::Bragg, kR, {{{7.03, 104.8}, {3.00, 49.5}, {0.40, 12.4}, {0.04, 3.4}, {0.07, 1.9}}}},
   };
   Check(ReferenceSet::Astar, rows);
 }
 
 TEST(Accuracy, IonsZ3To18AgainstIcru73) {
   const Row rows[] = {
-      {IonClass::Light, Variant::Fit, kS, {{{4.24, 82.8}, {2.81, 44.0}, {1.17, 11.7}, {1.20, 6.3}}}},
-      {IonClass::Light, Variant::Fit, kR, {{{13.24, 61.2}, {3.13, 37.2}, {1.33, 12.9}, {0.89, 6.3}}}},
-      {IonClass::Light, Variant::Scaled, kS, {{{2.94, 33.1}, {1.48, 15.0}, {0.87, 5.6}, {0.60, 2.9}}}},
-      {IonClass::Light, Variant::Scaled, kR, {{{4.36, 49.6}, {1.93, 22.0}, {1.00, 8.1}, {0.64, 3.3}}}},
-      {IonClass::Light, Variant::Bragg, kS, {{{2.37, 35.2}, {1.40, 21.3}, {0.82, 5.5}, {0.60, 3.4}}}},
-      {IonClass::Light, Variant::Bragg, kR, {{{3.21, 53.7}, {1.60, 25.3}, {0.93, 8.6}, {0.65, 3.6}}}},
-      {IonClass::Medium, Variant::Fit, kS, {{{4.80, 88.4}, {3.93, 26.4}, {1.40, 12.7}, {1.44, 7.1}}}},
-      {IonClass::Medium, Variant::Fit, kR, {{{20.07, 57.8}, {4.96, 33.3}, {1.80, 14.5}, {1.05, 7.2}}}},
-      {IonClass::Medium, Variant::Scaled, kS, {{{3.07, 32.0}, {1.56, 12.6}, {0.89, 5.3}, {0.60, 2.7}}}},
-      {IonClass::Medium, Variant::Scaled, kR, {{{4.86, 56.2}, {2.34, 22.6}, {1.07, 7.4}, {0.65, 3.0}}}},
-      {IonClass::Medium, Variant::Bragg, kS, {{{2.50, 33.9}, {1.39, 17.8}, {0.84, 6.3}, {0.60, 3.4}}}},
-      {IonClass::Medium, Variant::Bragg, kR, {{{3.88, 41.2}, {1.83, 23.1}, {0.97, 8.6}, {0.66, 3.9}}}},
+      {IonClass::Light, Variant::Fit, kS, {{{25.05, 71.2}, {4.24, 82.8}, {2.81, 44.0}, {1.17, 11.7}, {1.20, 6.3}}}},
+      {IonClass::Light, Variant::Fit, kR, {{{50.22, 82.1}, {13.24, 61.2}, {3.13, 37.2}, {1.33, 12.9}, {0.89, 6.3}}}},
+      {IonClass::Light, Variant::Scaled, kS, {{{5.44, 57.6}, {2.94, 33.1}, {1.48, 15.0}, {0.87, 5.6}, {0.60, 2.9}}}},
+      {IonClass::Light, Variant::Scaled, kR, {{{7.17, 69.2}, {4.36, 49.6}, {1.93, 22.0}, {1.00, 8.1}, {0.64, 3.3}}}},
+      {IonClass::Light, Variant::Bragg, kS, {{{4.18, 58.6}, {2.37, 35.2}, {1.40, 21.3}, {0.82, 5.5}, {0.60, 3.4}}}},
+      {IonClass::Light, Variant::Bragg, kR, {{{4.36, 66.6}, {3.21, 53.7}, {1.60, 25.3}, {0.93, 8.6}, {0.65, 3.6}}}},
+      {IonClass::Medium, Variant::Fit, kS, {{{15.03, 84.1}, {4.80, 88.4}, {3.93, 26.4}, {1.40, 12.7}, {1.44, 7.1}}}},
+      {IonClass::Medium, Variant::Fit, kR, {{{55.55, 81.0}, {20.07, 57.8}, {4.96, 33.3}, {1.80, 14.5}, {1.05, 7.2}}}},
+      {IonClass::Medium, Variant::Scaled, kS, {{{5.96, 56.4}, {3.07, 32.0}, {1.56, 12.6}, {0.89, 5.3}, {0.60, 2.7}}}},
+      {IonClass::Medium, Variant::Scaled, kR, {{{9.33, 82.1}, {4.86, 56.2}, {2.34, 22.6}, {1.07, 7.4}, {0.65, 3.0}}}},
+      {IonClass::Medium, Variant::Bragg, kS, {{{5.02, 52.8}, {2.50, 33.9}, {1.39, 17.8}, {0.84, 6.3}, {0.60, 3.4}}}},
+      {IonClass::Medium, Variant::Bragg, kR, {{{5.26, 42.0}, {3.88, 41.2}, {1.83, 23.1}, {0.97, 8.6}, {0.66, 3.9}}}},
   };
   Check(ReferenceSet::Icru73, rows);
 }
 
 TEST(Accuracy, LeadAndUraniumAgainstTheHubertBimbotGauvinScaling) {
   const Row rows[] = {
-      {IonClass::Heavy, Variant::Fit, kS, {{{-1, -1}, {9.67, 37.1}, {10.15, 18.2}, {5.91, 12.6}}}},
-      {IonClass::Heavy, Variant::Evaluated, kS, {{{-1, -1}, {3.09, 20.5}, {2.81, 14.1}, {0.92, 4.4}}}},
+      {IonClass::Heavy, Variant::Fit, kS, {{{-1, -1}, {-1, -1}, {9.67, 37.1}, {10.15, 18.2}, {5.91, 12.6}}}},
+      {IonClass::Heavy, Variant::Evaluated, kS, {{{-1, -1}, {-1, -1}, {3.09, 20.5}, {2.81, 14.1}, {0.92, 4.4}}}},
   };
   Check(ReferenceSet::Hubert, rows);
 }

@@ -111,6 +111,9 @@ std::string MaterialTables(const Data& data) {
       const std::vector<Variant> variants = VariantsOf(set);
       const bool ranges = set != ReferenceSet::Hubert;
       for (const Band& b : kBands) {
+        bool inBand = false;
+        for (const Point& p : points) inBand = inBand || (ClassOfPoint(p) == c && InBand(b, p.energy));
+        if (!inBand) continue;
         o << "\n## " << IonClassName(c) << " against " << ReferenceSetName(set) << ", " << b.label
           << " MeV/u\n\n| material |";
         for (Variant v : variants) {

@@ -37,8 +37,8 @@ struct Band {
   double lo, hi;
   std::string_view label;
 };
-inline constexpr std::array<Band, 4> kBands{Band{0.1, 1, "0.1-1"}, Band{1, 10, "1-10"},
-                                            Band{10, 100, "10-100"},
+inline constexpr std::array<Band, 5> kBands{Band{0, 0.1, "below 0.1"}, Band{0.1, 1, "0.1-1"},
+                                            Band{1, 10, "1-10"}, Band{10, 100, "10-100"},
                                             Band{100, 1000, "100-1000"}};
 bool InBand(const Band& band, double energy);
 
