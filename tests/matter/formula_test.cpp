@@ -103,6 +103,7 @@ TEST(Formula, ErrorsNameTheTokenAndItsPosition) {
       {"Ca(OH2", "\"(\" without its closing \")\" at position 3 of \"Ca(OH2\""},
       {"Ca()2", "empty \"()\" at position 3 of \"Ca()2\""},
       {"C0", "count 0 (counts must be above 0) at position 2 of \"C0\""},
+      {"Si02", "count 02 begins with 0 (the letter O typed as a zero?) at position 3 of \"Si02\""},
       {"h2o", "\"h\" where an element symbol should begin (symbols begin with a capital letter) "
               "at position 1 of \"h2o\""},
       {"5", "expected an element symbol at position 2 of \"5\""},

@@ -178,6 +178,10 @@ class Parser {
   double Count(bool leading = false) {
     const std::size_t start = pos_;
     while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
+    // "Si02", "C02": the letter O typed as a zero; no count is written with a leading 0.
+    if (pos_ > start + 1 && text_[start] == '0')
+      Fail("count " + std::string(text_.substr(start, pos_ - start)) +
+               " begins with 0 (the letter O typed as a zero?)", start);
     if (pos_ + 1 < text_.size() && text_[pos_] == '.' && IsDigit(text_[pos_ + 1])) {
       std::size_t end = pos_ + 1;
       while (end < text_.size() && IsDigit(text_[end])) ++end;
