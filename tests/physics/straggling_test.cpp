@@ -107,6 +107,16 @@ TEST(Straggling, StopDepthSpread) {
   ASSERT_TRUE(behind.mean.stopped);
   EXPECT_GT(behind.layers[0].sigmaEnergy, 0);
   EXPECT_GT(behind.layers[1].sigmaStopDepth, RangeStraggling(water, behind.mean.layers[1].entryEnergy));
+  // Below 0.1 MeV/u the spread takes the values there: it shrinks with the range as the
+  // energy falls, and stays below the range itself.
+  const Calculator carbon(Ion::Parse("12C"), kSilicon);
+  double last = 0;
+  for (double perNucleon : {0.001, 0.01, 0.05, 0.1, 0.2}) {
+    const double sigma = RangeStraggling(carbon, 12 * perNucleon);
+    EXPECT_GT(sigma, last) << perNucleon;
+    EXPECT_LT(sigma, 0.5 * carbon.Range(perNucleon)) << perNucleon;
+    last = sigma;
+  }
 }
 
 // The Lindhard-Sorensen factor (the second moment of the energy transfer in exact Dirac

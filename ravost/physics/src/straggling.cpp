@@ -163,9 +163,13 @@ Integrals Slowing(const LayerModel& m, double lo, double hi, bool angles) {
   if (lo < m.floorEnergy) {
     const double e1 = std::min(hi, m.floorEnergy);
     const double path = m.RangeAt(e1) - (lo > 0 ? m.RangeAt(lo) : 0.0);
-    const double s = m.StoppingAt(e1);
+    // The straggling's integrand counts with its value at the floor, also for an ion that
+    // enters below it: there the stopping power falls in proportion to the energy, and
+    // dividing by its value at e1 would make the spread of a short range grow without
+    // bound as the energy falls.
+    const double s = m.StoppingAt(m.floorEnergy);
     const Motion mo = MotionOf(m.mass, e1);
-    out.variance += std::max(path, 0.0) * m.RateAt(e1) / (s * s);
+    out.variance += std::max(path, 0.0) * m.RateAt(m.floorEnergy) / (s * s);
     const double slope = m.RangeAt(e1) / e1;  // mg/cm^2 per MeV
     out.time += 2 * slope * e1 * (1 - std::sqrt(lo / e1)) /
                 (std::sqrt(mo.beta2) * kSpeedOfLightCmPerNs);
