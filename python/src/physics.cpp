@@ -387,6 +387,9 @@ mean_excitation: eV, instead of the one the model works out from its element dat
       .def_property_readonly("density", &phys::Material::density, "g/cm3, or None.")
       .def_property_readonly("mean_excitation", &phys::Material::meanExcitation,
                              "The mean excitation energy the range-fit model uses, eV.")
+      .def_property_readonly("mean_excitation_given", &phys::Material::meanExcitationGiven,
+                             "True when the mean excitation energy was given, False when it is the "
+                             "model's own from its element data.")
       .def_property_readonly("a_over_z", &phys::Material::aOverZ, "(A/Z)eff of the model.")
       .def_property_readonly(
           "elements",
@@ -428,7 +431,8 @@ mean_excitation: eV, instead of the one the model works out from its element dat
       .def("__repr__", [](const phys::Material& mat) {
         std::string out = "Material('" + mat.name() + "', " + PhaseName(mat.spec().phase);
         if (mat.density()) out += ", density=" + Number(*mat.density()) + " g/cm3";
-        return out + ", I=" + Number(mat.meanExcitation()) + " eV)";
+        return out + ", I=" + Number(mat.meanExcitation()) + " eV " +
+               (mat.meanExcitationGiven() ? "given" : "model") + ")";
       })
       .def("__str__", &phys::Material::name);
 

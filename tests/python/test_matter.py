@@ -28,7 +28,12 @@ def test_materials_by_name_formula_and_options():
         pytest.approx(gas.density, rel=1e-12)
     molar = 4 * 12.011 + 10 * 1.008  # g/mol, C4H10
     assert gas.density == pytest.approx(5000 * molar / (8.314462618 * 293.15) * 1e-6, rel=1e-3)  # g/cm3
-    assert ravost.Material("Si", mean_excitation="173 eV").mean_excitation == pytest.approx(173.0)
+    si173 = ravost.Material("Si", mean_excitation="173 eV")
+    assert si173.mean_excitation == pytest.approx(173.0)
+    # Which I-value the model takes is said: the one given, or its own.
+    assert si173.mean_excitation_given and not ravost.Material("Si").mean_excitation_given
+    assert repr(ravost.Material("mylar I=78.7eV")).endswith("I=78.7 eV given)")
+    assert repr(mylar).endswith(" eV model)")
     assert ravost.Material("H2O", state="gas", density=0.6e-3).gas
 
 
