@@ -16,8 +16,9 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 # The web pages (scripts/web.sh, `scripts/setup.sh --web`): emscripten for the WebAssembly
-# build, Chromium for the browser tests (driven by playwright-core from npm, web/).
-WEB_PACKAGES=(emscripten chromium)
+# build, Chromium and Firefox for the browser tests (Chromium driven by playwright-core
+# from npm, web/; Firefox by its own WebDriver BiDi).
+WEB_PACKAGES=(emscripten chromium firefox-esr)
 if [ "${1:-}" = "--web" ]; then
   PACKAGES+=("${WEB_PACKAGES[@]}")
 fi

@@ -5,7 +5,7 @@
 #   scripts/web.sh build            install what is missing, build web/dist/
 #   scripts/web.sh serve [--port N] build, then serve web/dist/ on http://127.0.0.1:N/
 #                                   (default 8000; web/serve.py alone serves without building)
-#   scripts/web.sh test             build, then the browser tests in headless Chromium
+#   scripts/web.sh test             build, then the browser tests in headless Chromium and Firefox
 #   scripts/web.sh screenshots      build, then the pictures of docs/web.md
 #
 # The native tree build/ supplies the build-time generators (and, for the tests, the
@@ -46,7 +46,8 @@ case "$command" in
     ;;
   test)
     build
-    node --test --test-concurrency=1 web/tests/
+    # (--experimental-websocket: Node.js 20's WebSocket, which the Firefox tests talk in.)
+    node --experimental-websocket --test --test-concurrency=1 web/tests/
     ;;
   screenshots)
     build
