@@ -50,6 +50,7 @@ class Firefox {
       process_.stdout.on('data', look);
       process_.stderr.on('data', look);
       process_.on('exit', (code) => reject(new Error(`firefox ended with ${code} before it listened:\n${text}`)));
+      setTimeout(() => reject(new Error(`firefox did not listen within 60 s:\n${text}`)), 60000).unref();
     });
     const firefox = new Firefox(process_, profile, new WebSocket(url + '/session'));
     await new Promise((resolve, reject) => {
@@ -84,7 +85,12 @@ class Firefox {
   send(method, params) {
     return new Promise((resolve, reject) => {
       const id = ++this.lastId;
-      this.pending.set(id, { resolve, reject, method });
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method}: no answer within 60 s`));
+      }, 60000);
+      const settle = (f) => (value) => { clearTimeout(timer); f(value); };
+      this.pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       this.socket.send(JSON.stringify({ id, method, params }));
     });
   }
@@ -140,6 +146,7 @@ class Firefox {
       if (this.process.exitCode !== null) return resolve();
       this.process.on('exit', resolve);
       this.process.kill();
+      setTimeout(() => this.process.kill('SIGKILL'), 10000).unref();
     });
     fs.rmSync(this.profile, { recursive: true, force: true });
   }
@@ -155,6 +162,7 @@ before(async () => {
 after(async () => {
   if (firefox) await firefox.close();
   if (server) server.kill();
+  if (!firefox) return;
   const foreign = firefox.requests.filter((url) => !url.startsWith(origin + '/') && !/^(blob|data|about):/.test(url));
   assert.deepEqual(foreign, [], 'requests left the page\'s origin');
   assert.ok(firefox.requests.some((url) => url.endsWith('/calculator.wasm')), 'the page\'s own requests are seen');
