@@ -1,8 +1,8 @@
 // The two pages in headless Firefox (Debian's firefox-esr), driven through WebDriver BiDi,
 // the browser's own remote protocol: Playwright drives Firefox only through a patched
 // build of its own, which would have to be downloaded. The program's screen after the
-// water session against the headless run's, and the calculator's JSON against the command
-// line's.
+// water session, Alt+M and a range table against the headless run's, and the calculator's
+// JSON against the command line's.
 //
 // Run by scripts/web.sh test (node --experimental-websocket: Node.js 20 keeps its
 // WebSocket behind that flag). Needs firefox-esr on PATH (or FIREFOX=/path/to/firefox).
@@ -170,8 +170,9 @@ after(async () => {
 
 const idle = "document.getElementById('screen').dataset.idle === '1'";
 
-test('in Firefox: the interactive program after the water session shows the headless run\'s screen, pixel for pixel', async () => {
-  const keys = fs.readFileSync(waterSession, 'utf8');
+test('in Firefox: the interactive program after the water session, Alt+M and a range table shows the headless run\'s screen', async () => {
+  // Alt+M (thicknesses in micrometres): an Alt key the browser must leave to the page.
+  const keys = fs.readFileSync(waterSession, 'utf8') + '<Alt-M><Right><Right><Right><Right>\n1\n';
   await firefox.goto(`${origin}/index.html`);
   await firefox.waitFor(idle, 'the first screen');
   await firefox.click('#screen');
