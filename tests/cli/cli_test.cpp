@@ -12,8 +12,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "ravost/cli/calc.h"
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/table.h"
+#include "ravost/output/writer.h"
 #include "ravost/physics.h"
 
 namespace {
@@ -345,6 +347,27 @@ TEST_F(Cli, StackAgreesWithTheTraverse) {
                                                "\"layers\":[\"Si 300um\"],\"spread\":false,\"charge\":5}\n"),
             1);
   EXPECT_NE(out_.find("\"ok\":false,\"error\":\"\\\"spread\\\": false leaves out"), std::string::npos) << out_;
+}
+
+// The batch writes a stack's mean rows straight from the traverse: the same text as the
+// table's rows, for an ion that stops at once, in each layer and behind the stack, with
+// one writer kept over many cases as the batch keeps it.
+TEST(StackRows, JsonIsTheTablesRowsText) {
+  std::vector<ph::Layer> layers;
+  for (const char* t : {"mylar 2um", "isobutane 50mbar 6cm", "Si 300um"}) layers.push_back(ravost::matter::ParseLayer(t));
+  const ph::PreparedStack stack(ph::Ion::Parse("12C"), layers, ph::Conditions());
+  ravost::cli::StackRowsJson writer;
+  for (double e0 : {0.0, 0.4, 3.0, 60.0, 150.1234, 300.0, 3000.0}) {
+    const ravost::output::Table t = ravost::cli::StackTable(stack, {e0});
+    std::string expected;
+    for (std::size_t r = 0; r < t.size(); ++r) {
+      if (r) expected += ',';
+      expected += ravost::output::RowJson(t, r);
+    }
+    std::string written = "[";
+    writer.Append(written, stack, e0);
+    EXPECT_EQ(written.substr(1), expected) << e0 << " MeV";
+  }
 }
 
 // The spread columns of `ravost stack` in CSV: names and units in the header, the

@@ -3,10 +3,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 
+#include "ravost/output/json.h"
 #include "ravost/output/tab_format.h"
 #include "ravost/output/writer.h"
 
@@ -75,6 +82,33 @@ std::vector<std::string> SplitCsv(std::istream& in) {
     }
   }
   return cells;
+}
+
+// The shortest text is fmt's "{}" to the letter and reads back as the same double, over
+// every binary exponent, the edges of the fixed notation and the special values.
+TEST(Writer, ShortestTextIsFmtsAndReadsBack) {
+  std::vector<double> values{0.0,    -0.0,   1.0,    10.0,   1e15,   1e16,  9999999999999998.0, 1e-4,
+                             1e-5,   0.0001234, 123456.75, 5e-324, 2.2250738585072014e-308,
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::nan("")};
+  for (double v : kAwkward) values.push_back(v);
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = random();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);  // any bit pattern: every exponent, subnormals, NaNs
+    values.push_back(std::ldexp(static_cast<double>(bits >> 40), static_cast<int>(bits % 80) - 60));  // short digits
+  }
+  for (double v : values) {
+    std::string text;
+    AppendShortest(text, v);
+    ASSERT_EQ(text, fmt::format("{}", v)) << "bits " << std::hex << std::bit_cast<std::uint64_t>(v);
+    if (!std::isfinite(v)) continue;
+    double back = 0;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), back).ec, std::errc()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v)) << text;
+  }
 }
 
 TEST(Writer, CsvReadsBackToTheSameNumbersAndTexts) {

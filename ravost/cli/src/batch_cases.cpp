@@ -39,7 +39,7 @@ template <class T>
 class Cache {
  public:
   template <class Make>
-  const T& Get(std::string_view key, Make make) {
+  T& Get(std::string_view key, Make make) {
     auto it = map_.find(key);
     if (it != map_.end()) return it->second;
     if (map_.size() >= kCacheLimit) map_.clear();
@@ -183,23 +183,26 @@ class CaseHandler {
   }
 
   void ReadField(std::string_view key, dom::element v, Case& c) {
+    // The fields of a stack case first: a large batch is mostly those.
     if (key == "command") c.command = Text(v, key);
     else if (key == "ion") c.ion = Text(v, key);
-    else if (key == "material") c.material = Text(v, key);
+    else if (key == "energy") c.energies.push_back(EnergyValue(v, key));
+    else if (key == "layers") {
+      dom::array a;
+      if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"layers\" is not an array of texts");
+      for (dom::element e : a) c.layers.push_back(Text(e, "layers"));
+    } else if (key == "spread") {
+      if (v.get_bool().get(c.spread) != simdjson::SUCCESS) throw CaseError("\"spread\" is not true or false");
+    } else if (key == "material") c.material = Text(v, key);
     else if (key == "grid") c.grid = Text(v, key);
     else if (key == "unit") c.unit = Text(v, key);
     else if (key == "text") c.text = Text(v, key);
     else if (key == "label") c.label = Text(v, key);
     else if (key == "model") c.model = Text(v, key);
-    else if (key == "energy") c.energies.push_back(EnergyValue(v, key));
     else if (key == "energies") {
       dom::array a;
       if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"energies\" is not an array");
       for (dom::element e : a) c.energies.push_back(EnergyValue(e, "energies"));
-    } else if (key == "layers") {
-      dom::array a;
-      if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"layers\" is not an array of texts");
-      for (dom::element e : a) c.layers.push_back(Text(e, "layers"));
     } else if (key == "residual") c.residual = EnergyValue(v, key);
     else if (key == "loss") c.loss = EnergyValue(v, key);
     else if (key == "omega") c.omega = OmegaValue(v);
@@ -219,8 +222,6 @@ class CaseHandler {
     } else if (key == "sigma_theta") {
       c.sigmaThetaMrad = NumberValue(v, key);
       c.spreadAsked = true;
-    } else if (key == "spread") {
-      if (v.get_bool().get(c.spread) != simdjson::SUCCESS) throw CaseError("\"spread\" is not true or false");
     } else if (key == "total") {
       if (v.get_bool().get(c.total) != simdjson::SUCCESS) throw CaseError("\"total\" is not true or false");
     } else if (key == "id") {
@@ -248,19 +249,26 @@ class CaseHandler {
     return layers;
   }
 
+  // A stack prepared for the ion, conditions and spread options, and its mean rows' writer.
+  struct PreparedCase {
+    physics::BeamStack beam;
+    StackRowsJson rows;
+  };
+
   // The stack prepared for the ion, conditions and spread options, found again by the
   // case's texts.
-  const physics::BeamStack& StackOf(const Case& c, const physics::Ion& ion, const physics::Conditions& conditions,
+  PreparedCase& StackOf(const Case& c, const physics::Ion& ion, const physics::Conditions& conditions,
                                     const physics::SpreadOptions& spread) {
     key_.clear();
     key_ += c.ion;
     key_ += '\n';
     key_ += c.model;
     key_ += '\n';
-    output::AppendShortest(key_, conditions.omega());
-    key_ += '\n';
+    const double omega = conditions.omega();
+    key_.append(reinterpret_cast<const char*>(&omega), sizeof omega);
     key_ += physics::StragglingTheoryName(spread.theory);
-    key_ += std::to_string(spread.charge.value_or(0));
+    const int charge = spread.charge.value_or(0);
+    key_.append(reinterpret_cast<const char*>(&charge), sizeof charge);
     for (std::string_view l : c.layers) {
       key_ += '\n';
       key_ += l;
@@ -268,7 +276,7 @@ class CaseHandler {
     return stacks_.Get(key_, [&] {
       std::vector<physics::Layer> plain;
       for (const GivenLayer& l : LayersOf(c)) plain.push_back(l.layer);
-      return physics::BeamStack(ion, plain, conditions, spread);
+      return PreparedCase{physics::BeamStack(ion, plain, conditions, spread), {}};
     });
   }
 
@@ -306,7 +314,8 @@ class CaseHandler {
       const physics::Ion& ion = IonOf(c);
       if (cmd == "stack") {
         if (c.energies.empty()) throw CaseError("no \"energy\"");
-        std::vector<double> energies;
+        std::vector<double>& energies = energies_;
+        energies.clear();
         for (const matter::Energy& e : c.energies) energies.push_back(Total(e, ion));
         SpreadRequest spread;
         if (!c.straggling.empty()) spread.options.theory = physics::ParseStragglingTheory(c.straggling);
@@ -321,9 +330,18 @@ class CaseHandler {
           if (c.spreadAsked)
             throw CaseError("\"spread\": false leaves out the spread that \"charge\", \"straggling\", "
                             "\"sigma_e\" or \"sigma_theta\" ask for");
-          t = StackTable(StackOf(c, ion, conditions, spread.options).stack(), energies);
+          // The mean values alone, the common case of a large batch: written straight from
+          // the traverse.
+          PreparedCase& prepared = StackOf(c, ion, conditions, spread.options);
+          out += ",\"ok\":true,\"rows\":[";
+          for (std::size_t i = 0; i < energies.size(); ++i) {
+            if (i) out += ',';
+            prepared.rows.Append(out, prepared.beam.stack(), energies[i]);
+          }
+          out += "]}";
+          return;
         } else {
-          t = SpreadStackTable(StackOf(c, ion, conditions, spread.options), energies, spread.sigmaEnergy,
+          t = SpreadStackTable(StackOf(c, ion, conditions, spread.options).beam, energies, spread.sigmaEnergy,
                                spread.sigmaAngle);
         }
       } else if (cmd == "punch") {
@@ -357,8 +375,9 @@ class CaseHandler {
   Cache<physics::Ion> ions_;
   Cache<GivenMaterial> materials_;
   Cache<GivenLayer> layers_;
-  Cache<physics::BeamStack> stacks_;
+  Cache<PreparedCase> stacks_;
   std::string key_;
+  std::vector<double> energies_;  // of a stack case, its room kept for the next
 };
 
 }  // namespace

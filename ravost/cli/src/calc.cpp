@@ -1,6 +1,8 @@
 #include "ravost/cli/calc.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/table.h"
 #include "ravost/matter/units.h"
+#include "ravost/output/json.h"
 #include "ravost/output/tab_format.h"
 #include "ravost/physics/elements.h"
 
@@ -143,11 +146,74 @@ Table StackTable(const physics::Ion& ion, const std::vector<GivenLayer>& layers,
   return StackTable(physics::PreparedStack(ion, plain, conditions), energies);
 }
 
-Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies) {
+namespace {
+
+enum StackColumn { kE0, kLayer, kMaterial, kThickness, kEntry, kLoss, kExit, kStopped, kStopDepth };
+
+const Table::Columns& StackColumns() {
   static const Table::Columns kColumns(std::vector<Column>{
       {"E0", "MeV"}, {"layer", ""}, {"material", ""}, {"thickness", "mg/cm2"}, {"entry", "MeV"},
       {"loss", "MeV"}, {"exit", "MeV"}, {"stopped", ""}, {"stop_depth", "mg/cm2"}});
-  Table t(kColumns);
+  return kColumns;
+}
+
+}  // namespace
+
+void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack, double e0) {
+  const std::vector<std::string>& keys = StackColumns().jsonKeys;
+  if (layerTexts_.empty())
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      // ,"layer":1,"material":"mylar","thickness":0.28,"entry":
+      std::string& text = layerTexts_.emplace_back();
+      for (const StackColumn c : {kLayer, kMaterial, kThickness, kEntry}) {
+        text += ',';
+        text += keys[c];
+        if (c == kLayer) output::AppendJsonValue(text, static_cast<std::int64_t>(i + 1));
+        if (c == kMaterial) output::AppendJsonString(text, stack.calculator(i).material().name());
+        if (c == kThickness) output::AppendJsonNumber(text, stack.thickness(i));
+      }
+    }
+  e0Text_.clear();
+  output::AppendJsonNumber(e0Text_, e0);
+  const physics::Traversal traversal = stack.Traverse(e0);
+  // Each layer's entry is the energy behind the one before: its text is written once.
+  double previousExit = e0;
+  exitText_ = e0Text_;
+  for (std::size_t i = 0; i < traversal.layers.size(); ++i) {
+    const physics::LayerPassage& p = traversal.layers[i];
+    if (i) out += ',';
+    out += '{';
+    out += keys[kE0];
+    out += e0Text_;
+    out += layerTexts_[i];
+    if (std::bit_cast<std::uint64_t>(p.entryEnergy) == std::bit_cast<std::uint64_t>(previousExit))
+      out += exitText_;
+    else
+      output::AppendJsonNumber(out, p.entryEnergy);
+    out += ',';
+    out += keys[kLoss];
+    output::AppendJsonNumber(out, p.loss);
+    out += ',';
+    out += keys[kExit];
+    exitText_.clear();
+    output::AppendJsonNumber(exitText_, p.exitEnergy);
+    out += exitText_;
+    previousExit = p.exitEnergy;
+    out += ',';
+    out += keys[kStopped];
+    out += p.stopped ? "true" : "false";
+    out += ',';
+    out += keys[kStopDepth];
+    if (p.stopped)
+      output::AppendJsonNumber(out, p.stopDepth);
+    else
+      out += "null";
+    out += '}';
+  }
+}
+
+Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies) {
+  Table t(StackColumns());
   t.Reserve(energies.size() * stack.size());
   for (double e0 : energies) {
     const physics::Traversal tr = stack.Traverse(e0);

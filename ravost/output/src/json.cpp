@@ -3,7 +3,10 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace ravost::output {
@@ -84,10 +87,133 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr std::uint64_t kPowersOf10[] = {1,
+                                         10,
+                                         100,
+                                         1000,
+                                         10000,
+                                         100000,
+                                         1000000,
+                                         10000000,
+                                         100000000,
+                                         1000000000,
+                                         10000000000,
+                                         100000000000,
+                                         1000000000000,
+                                         10000000000000,
+                                         100000000000000,
+                                         1000000000000000,
+                                         10000000000000000,
+                                         100000000000000000,
+                                         1000000000000000000,
+                                         10000000000000000000u};
+
+int DigitCount(std::uint64_t n) {
+  // log10 from the bit length, then one comparison.
+  n |= 1;  // 0 has one digit; no power of 10 above 1 is odd
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (n >= kPowersOf10[guess]);
+}
+
+// The eight decimal digits of `n` (below 10^8), leading zeros included, as the bytes of a
+// little-endian word: both halves of four digits at once, then their hundreds and tens,
+// in lanes of one word (no division).
+static_assert(std::endian::native == std::endian::little, "EightDigits writes its bytes lowest first");
+std::uint64_t EightDigits(std::uint32_t n) {
+  const std::uint64_t merged = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+  const std::uint64_t hundreds = ((merged * 10486) >> 20) & ((0x7FULL << 32) | 0x7F);
+  const std::uint64_t belowHundred = merged - 100 * hundreds;
+  const std::uint64_t pairs = (belowHundred << 16) + hundreds;
+  std::uint64_t tens = ((pairs * 103) >> 10) & ((0xFULL << 48) | (0xFULL << 32) | (0xFULL << 16) | 0xF);
+  tens += (pairs - 10 * tens) << 8;
+  return tens + 0x3030303030303030ULL;
+}
+
+// The `count` digits of `n` (at most 20) ending at `end`.
+void WriteDigits(char* end, std::uint64_t n, int count) {
+  char scratch[24];
+  const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(n % 100000000));
+  std::memcpy(scratch + 16, &low, 8);
+  if (count > 8) {
+    n /= 100000000;
+    const std::uint64_t middle = EightDigits(static_cast<std::uint32_t>(n % 100000000));
+    std::memcpy(scratch + 8, &middle, 8);
+    const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(n / 100000000));
+    std::memcpy(scratch, &high, 8);
+  }
+  std::memcpy(end - count, scratch + sizeof scratch - count, static_cast<std::size_t>(count));
+}
+
+}  // namespace
+
+// The text of fmt's "{}" (fixed notation for decimal exponents from -4 to 15, else d.ddde±XX),
+// laid out here from fmt's own shortest digits: fmt's general writer spends twice as long
+// as the digits take, and the batch writes some fifteen numbers a case.
 void AppendShortest(std::string& out, double value) {
-  char buffer[32];
-  const char* end = fmt::format_to(buffer, FMT_COMPILE("{}"), value);
-  out.append(buffer, static_cast<std::size_t>(end - buffer));
+  char buffer[40];
+  char* p = buffer;
+  if (std::signbit(value)) {
+    *p++ = '-';
+    value = -value;
+  }
+  if (!std::isfinite(value)) {
+    out.append(buffer, static_cast<std::size_t>(p - buffer));
+    out += std::isnan(value) ? "nan" : "inf";
+    return;
+  }
+  const auto decimal = fmt::detail::dragonbox::to_decimal(value);
+  const std::uint64_t digits = decimal.significand;
+  const int count = DigitCount(digits);
+  const int exponent = decimal.exponent;  // of the last digit
+  const int leading = exponent + count - 1;  // of the first digit
+  if (leading < -4 || leading >= 16) {
+    // d[.ddd]e±XX
+    WriteDigits(p + count + (count > 1), digits, count);
+    if (count > 1) {
+      p[0] = p[1];
+      p[1] = '.';
+      p += count + 1;
+    } else {
+      p += 1;
+    }
+    *p++ = 'e';
+    int e = leading;
+    *p++ = e < 0 ? '-' : '+';
+    if (e < 0) e = -e;
+    if (e >= 100) {
+      *p++ = static_cast<char>('0' + e / 100);
+      e %= 100;
+    }
+    *p++ = kDigitPairs[2 * e];
+    *p++ = kDigitPairs[2 * e + 1];
+  } else if (exponent >= 0) {
+    // ddd000
+    WriteDigits(p + count, digits, count);
+    p += count;
+    for (int i = 0; i < exponent; ++i) *p++ = '0';
+  } else if (leading >= 0) {
+    // dd.ddd
+    const int whole = leading + 1;
+    WriteDigits(p + count + 1, digits, count);
+    for (int i = 0; i < whole; ++i) p[i] = p[i + 1];
+    p[whole] = '.';
+    p += count + 1;
+  } else {
+    // 0.000ddd
+    *p++ = '0';
+    *p++ = '.';
+    for (int i = -1; i > leading; --i) *p++ = '0';
+    WriteDigits(p + count, digits, count);
+    p += count;
+  }
+  out.append(buffer, static_cast<std::size_t>(p - buffer));
 }
 
 void AppendJsonNumber(std::string& out, double value) {

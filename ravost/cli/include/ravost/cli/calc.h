@@ -67,6 +67,20 @@ output::Table StackTable(const physics::Ion& ion, const std::vector<GivenLayer>&
 // The same on a stack prepared once for many cases.
 output::Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies);
 
+// The rows of StackTable(stack, {e0}) as JSON objects separated by commas, the same text
+// as output::AppendRowJson gives for them, written straight from the traverse for a batch
+// of many cases through one stack: the layers' constant columns are made into text once,
+// and each energy is written once though two columns show it.
+class StackRowsJson {
+ public:
+  // One object per stack, used with that stack alone.
+  void Append(std::string& out, const physics::PreparedStack& stack, double e0);
+
+ private:
+  std::vector<std::string> layerTexts_;  // ,"layer":N,"material":...,"thickness":T,"entry":
+  std::string e0Text_, exitText_;
+};
+
 // The thickness of `material` that takes the ion from `energy` to `residual` MeV.
 output::Table ThicknessTable(const physics::Ion& ion, const GivenMaterial& material, double energy,
                              double residual, const physics::Conditions& conditions);
