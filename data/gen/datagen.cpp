@@ -15,7 +15,8 @@
 //       NIST PSTAR program output, one file per material with its material number
 //
 // The comment lines of the input ('#', its sources) are copied to the top of the output;
-// the stopping tables, whose files carry none, get the SOURCE line given.
+// the stopping tables get the SOURCE line given (their files open with comment lines
+// naming the source too: '#' not followed by a digit, which opens a block).
 // Any malformed row stops the build with the file name and line number.
 #include <algorithm>
 #include <cctype>
@@ -612,7 +613,7 @@ std::vector<std::string> ReadGrid(const std::string& path) {
   for (const std::string& raw : Lines(ReadText(path))) {
     ++number;
     const std::string line = Trim(raw);
-    if (line.empty()) continue;
+    if (line.empty() || line[0] == '#') continue;
     values.push_back(Checked(line, path + ":" + std::to_string(number)));
   }
   if (values.empty()) Fail(path + ": empty");
@@ -631,6 +632,11 @@ struct LeaveOut {
   int material = 0, ionLo = 0, ionHi = 0;
 };
 
+// A comment line of a block file: '#' and then no digit ("#104:6:53" opens a block).
+bool IsComment(const std::string& line) {
+  return line[0] == '#' && !(line.size() > 1 && std::isdigit(static_cast<unsigned char>(line[1])));
+}
+
 std::vector<Block> ReadBlocks(const std::string& path, std::size_t gridSize,
                               const std::vector<LeaveOut>& leaveOut, int& leftOut) {
   std::vector<Block> blocks;
@@ -640,7 +646,7 @@ std::vector<Block> ReadBlocks(const std::string& path, std::size_t gridSize,
     ++number;
     const std::string where = path + ":" + std::to_string(number);
     const std::string line = Trim(raw);
-    if (line.empty()) continue;
+    if (line.empty() || IsComment(line)) continue;
     if (line[0] == '#') {
       if (!blocks.empty() && blocks.back().electronic.size() != expected)
         Fail(where + ": the block before has " + std::to_string(blocks.back().electronic.size()) +
