@@ -79,6 +79,7 @@ TEST(Units, EveryConversion) {
       // densities, g/cm^3
       {"1.2g/cm3", K::Density, 1.2, 0},
       {"2.7 g/cc", K::Density, 2.7, 0},
+      {"2.7 g/cm\u00b3", K::Density, 2.7, 0},
       {"1.2 kg/m3", K::Density, 1.2e-3, 0},
       {"1.2 g/L", K::Density, 1.2e-3, 0},
       {"5mg/cm3", K::Density, 5e-3, 0},
@@ -91,6 +92,8 @@ TEST(Units, EveryConversion) {
       {"760Torr", K::Pressure, 101325, 0},
       {"760 mmHg", K::Pressure, 760 * 133.322387415, 0},
       {"1atm", K::Pressure, 101325, 0},
+      {"0.1MPa", K::Pressure, 1e5, 0},
+      {"1psi", K::Pressure, 6894.757293168, 0},
       // temperatures, K
       {"293 K", K::Temperature, 293, 0},
       {"20degC", K::Temperature, 293.15, 0},
