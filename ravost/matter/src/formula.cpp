@@ -1,6 +1,6 @@
 // Chemical formulas: a small recursive-descent parser.
 //
-//   formula := part { separator part }          separator: "·" "•" "∙" "*" or "."
+//   formula := part { separator part }          separator: "·" "•" "∙" "⋅" "*" or "."
 //   part    := [count] group { group }          a leading count multiplies the part (5H2O)
 //   group   := atom [count] | "(" seq ")" [count] | "[" seq "]" [count]
 //   atom    := symbol | "[" massnumber "]" symbol | "D" | "T"
@@ -67,7 +67,7 @@ class Parser {
   // Length of a separator at pos_, 0 if none.
   std::size_t Separator() const {
     const std::string_view rest = text_.substr(pos_);
-    for (std::string_view s : {"\u00b7", "\u2022", "\u2219", "*", "."})
+    for (std::string_view s : {"\u00b7", "\u2022", "\u2219", "\u22c5", "*", "."})
       if (rest.substr(0, s.size()) == s) return s.size();
     return 0;
   }
