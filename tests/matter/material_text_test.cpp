@@ -39,6 +39,11 @@ TEST(MaterialText, GasDensityByTheIdealGasLaw) {
   // Molecular gases of the table use their molecule: N2, not N.
   EXPECT_NEAR(*ParseMaterial("N 1atm 293.15K").density(),
               101325 * 2 * 14.007 / (kR * 293.15) * 1e-6, 1e-12);
+  // And so are their isotopes, as formulas: D is D2, [15]N is 15N2; a noble gas is atoms.
+  EXPECT_EQ(*ParseMaterial("D 1bar").density(), *ParseMaterial("D2 1bar").density());
+  EXPECT_EQ(*ParseMaterial("[15]N 1bar").density(), *ParseMaterial("[15]N2 1bar").density());
+  EXPECT_NEAR(*ParseMaterial("[3]He 1bar 293.15K").density(),
+              1e5 * 3.01602932197 / (kR * 293.15) * 1e-6, 1e-12);
   // A gas without a formula (air) takes its molar mass from the reference density.
   EXPECT_NEAR(*ParseMaterial("air 500mbar").density(), 0.00120479 * 50000 / 101325, 1e-12);
 }

@@ -119,6 +119,15 @@ Source FromFormula(std::string_view text) {
   s.spec.basis = physics::Basis::Atoms;
   s.spec.phase = physics::Phase::Solid;
   s.molarMass = MolarMass(elements);
+  // A lone atom of an element whose gas is molecular is that molecule, as the table's "H"
+  // and "N" are: "D" is D2 and "[15]N" is 15N2 to the gas law (an atomic D gas would have
+  // half the density of the deuterium meant).
+  if (elements.size() == 1 && elements[0].atoms == 1)
+    if (const TableMaterial* t = FindMaterial(data::Element(elements[0].z)->symbol);
+        t && t->phase == physics::Phase::Gas && !t->formula.empty()) {
+      const std::vector<FormulaElement> molecule = ParseFormula(t->formula);
+      if (molecule.size() == 1) s.molarMass *= molecule[0].atoms;
+    }
   return s;
 }
 
