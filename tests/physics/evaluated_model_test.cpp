@@ -109,6 +109,13 @@ TEST(EvaluatedModel, ServesItsStatedEnergiesAndRefusesOthers) {
   const Material einsteinium(MaterialSpec{.components = {{99, 252, 1}}});
   EXPECT_NE(MessageOf([&] { Calculator(Ion(1, 1), einsteinium, kEvaluated); }).find("Z = 99"),
             std::string::npos);
+  // Uranium leaves 5 um of gold below the lowest energy of its model: the next layer
+  // refuses it, and the message says which layer and with what energy.
+  const Layer stack[] = {{Gold(), 5 * 1.932}, {Water(), 100}};
+  const std::string message =
+      MessageOf([&] { Traverse(Ion(92, 238), stack, 1000.0, kEvaluated); });
+  EXPECT_NE(message.find("layer 2 (water), entered with"), std::string::npos) << message;
+  EXPECT_NE(message.find("below the evaluated model's limit"), std::string::npos) << message;
 }
 
 TEST(EvaluatedModel, RangesResidualEnergiesAndInversesAgreeWithTheStoppingPower) {

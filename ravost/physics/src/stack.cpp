@@ -11,6 +11,12 @@ namespace ravost::physics {
 
 namespace {
 
+std::string Number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  return buf;
+}
+
 void CheckThickness(double t, std::size_t index) {
   if (!(std::isfinite(t) && t >= 0)) {
     char buf[96];
@@ -51,7 +57,14 @@ Traversal PreparedStack::Traverse(double energy, const Progress& progress) const
   for (std::size_t i = 0; i < size(); ++i) {
     LayerPassage p;
     p.entryEnergy = e;
-    p.exitEnergy = calculators_[i].EnergyBehind(e, thickness_[i]);
+    try {
+      p.exitEnergy = calculators_[i].EnergyBehind(e, thickness_[i]);
+    } catch (const Error& error) {
+      // Behind the first layer the energy is not the one given: say where it arose.
+      if (i == 0) throw;
+      throw Error("layer " + std::to_string(i + 1) + " (" + calculators_[i].material().name() +
+                  "), entered with " + Number(e) + " MeV: " + error.what());
+    }
     p.loss = e - p.exitEnergy;
     if (p.exitEnergy <= 0) {
       p.stopped = true;
