@@ -507,7 +507,25 @@ void Materials(const std::vector<std::string>& inputs, const std::string& out) {
       << ", MaterialBasis::" << (m.basis == "atoms" ? "Atoms" : "MassFraction") << ", kElements"
       << n << ", " << Quote(m.source) << "},\n";
   }
-  o << "};\n\n}  // namespace ravost::data::generated\n";
+  o << "};\n\n";
+  // The keys in byte order, for a binary search at run time: names normalised, formulas as
+  // written, each with its material's position.
+  std::map<std::string, std::size_t> position;
+  for (std::size_t i = 0; i < rows.size(); ++i) position.emplace(rows[i].name, i);
+  for (const auto& [kind, prefix] : {std::pair<std::string, std::string>{"Name", "name:"}, {"Formula", "formula:"}}) {
+    std::size_t count = 0;
+    o << "extern const MaterialKey kMaterial" << kind << "Keys[];\n";
+    o << "const MaterialKey kMaterial" << kind << "Keys[] = {\n";
+    for (const auto& [key, name] : keys)
+      if (key.compare(0, prefix.size(), prefix) == 0) {
+        o << "    {" << Quote(key.substr(prefix.size())) << ", " << position.at(name) << "},\n";
+        ++count;
+      }
+    o << "};\n";
+    o << "extern const std::size_t kMaterial" << kind << "KeyCount;\n";
+    o << "const std::size_t kMaterial" << kind << "KeyCount = " << count << ";\n";
+  }
+  o << "\n}  // namespace ravost::data::generated\n";
   WriteFile(out, o.str());
 }
 

@@ -5,10 +5,22 @@ namespace ravost::data {
 namespace generated {
 extern const MaterialRecord kMaterials[];
 extern const std::size_t kMaterialCount;
+extern const MaterialKey kMaterialNameKeys[];
+extern const std::size_t kMaterialNameKeyCount;
+extern const MaterialKey kMaterialFormulaKeys[];
+extern const std::size_t kMaterialFormulaKeyCount;
 }  // namespace generated
 
 std::span<const MaterialRecord> MaterialRecords() {
   return {generated::kMaterials, generated::kMaterialCount};
+}
+
+std::span<const MaterialKey> MaterialNameKeys() {
+  return {generated::kMaterialNameKeys, generated::kMaterialNameKeyCount};
+}
+
+std::span<const MaterialKey> MaterialFormulaKeys() {
+  return {generated::kMaterialFormulaKeys, generated::kMaterialFormulaKeyCount};
 }
 
 std::string_view MaterialsSource() {

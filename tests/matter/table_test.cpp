@@ -94,7 +94,7 @@ TEST(Table, EveryEntryIsConsistent) {
     EXPECT_GT(m.density, 0);
     ASSERT_FALSE(m.components.empty());
     if (m.phase == physics::Phase::Gas) {
-      EXPECT_GT(m.molarMass, 0);
+      EXPECT_GT(MolarMass(m), 0);
     }
     if (m.formula.empty()) continue;
     const std::vector<FormulaElement> f = ParseFormula(m.formula);

@@ -221,6 +221,13 @@ int Run(int argc, char** argv) {
   app.require_subcommand(1, 1);
   app.footer(CommandSummary());
 
+  // Only the command asked for is set up (each takes the option parser a fair share of a
+  // start-up); --help, --version or a word that is no command set up all of them.
+  const std::string commandName = argc > 1 ? argv[1] : "";
+  const bool all = !IsCommand(commandName);
+  auto wanted = [&](std::string_view name) { return all || commandName == name; };
+  auto parsed = [](const CLI::App* cmd) { return cmd && cmd->parsed(); };
+
   Common common;
   std::string ionText, materialText;
   std::vector<std::string> energyTexts, grids, layerTexts;
@@ -229,6 +236,10 @@ int Run(int argc, char** argv) {
   // range and stopping: the same table.
   std::vector<CLI::App*> rangeLike;
   for (const char* name : {"range", "stopping"}) {
+    if (!wanted(name)) {
+      rangeLike.push_back(nullptr);
+      continue;
+    }
     CLI::App* cmd = app.add_subcommand(name, "Range R, stopping power S and REL of an ion in a material");
     cmd->add_option("ion", ionText, "The ion: 12C, C-12, p, d, t, alpha, 238U")->required();
     cmd->add_option("material", materialText,
@@ -240,103 +251,130 @@ int Run(int argc, char** argv) {
         ->type_name("GRID");
     cmd->add_flag("--total", total, "The grid's energies are total kinetic energies (MeV), not per nucleon");
     AddCommon(cmd, common);
-    cmd->footer(std::string("Example:\n  ravost ") + name +
-                " 12C mylar 10MeV/u 100MeV/u\n  ravost " + name + " p Si --energies 0.1:1000:log40 --format csv");
+    cmd->footer(std::string("Example:\n  ravost ") + name + " 12C mylar 10MeV/u 100MeV/u\n  ravost " + name +
+                " p Si --energies 0.1:1000:log40 --format csv");
     rangeLike.push_back(cmd);
   }
 
-  CLI::App* table = app.add_subcommand("table", "A range table: R, S and REL over an energy grid");
   std::string unit = "mg/cm2", label;
-  table->add_option("ion", ionText, "The ion")->required();
-  table->add_option("material", materialText, "The material")->required();
-  table->add_option("-e,--energies", grids, "An energy grid in MeV/u (default: the 48 energies 0.25 ... 1627.25)")
-      ->type_name("GRID");
-  table->add_option("--unit", unit, "Unit of the ranges")->type_name("mg/cm2|um")->capture_default_str();
-  table->add_option("--label", label,
-                    "Material label in the .tab title (default: the interactive program's, e.g. 2-H;1-O;Solid)")
-      ->type_name("TEXT");
-  AddCommon(table, common);
-  table->footer(
-      "The interactive program's .tab file, byte for byte:\n  ravost table He-4 H2O --format tab -o He-4.tab\n"
-      "Example:\n  ravost table 12C mylar --unit um");
+  CLI::App* table = nullptr;
+  if (wanted("table")) {
+    table = app.add_subcommand("table", "A range table: R, S and REL over an energy grid");
+    table->add_option("ion", ionText, "The ion")->required();
+    table->add_option("material", materialText, "The material")->required();
+    table->add_option("-e,--energies", grids, "An energy grid in MeV/u (default: the 48 energies 0.25 ... 1627.25)")
+        ->type_name("GRID");
+    table->add_option("--unit", unit, "Unit of the ranges")->type_name("mg/cm2|um")->capture_default_str();
+    table
+        ->add_option("--label", label,
+                     "Material label in the .tab title (default: the interactive program's, e.g. 2-H;1-O;Solid)")
+        ->type_name("TEXT");
+    AddCommon(table, common);
+    table->footer(
+        "The interactive program's .tab file, byte for byte:\n  ravost table He-4 H2O --format tab -o He-4.tab\n"
+        "Example:\n  ravost table 12C mylar --unit um");
+  }
 
-  CLI::App* stack = app.add_subcommand("stack", "The traverse of an ion through layers");
-  stack->add_option("ion", ionText, "The ion")->required();
-  stack->add_option("energies", energyTexts, "Incident energies with units: 120MeV, 10MeV/u")->required();
-  stack->add_option("-l,--layer", layerTexts, "A layer: material and thickness (\"mylar 2um\"); repeatable, in order")
-      ->required()
-      ->type_name("TEXT");
   std::optional<int> charge;
   std::string stragglingText = "ls", sigmaEnergyText;
   double sigmaThetaMrad = 0;
-  stack->add_option("--charge", charge, "Charge state for B rho (default: fully stripped)")->type_name("Q");
-  stack->add_option("--straggling", stragglingText, "Energy straggling: ls (Lindhard-Sorensen) or bohr")
-      ->type_name("ls|bohr")
-      ->capture_default_str();
-  stack->add_option("--sigma-e", sigmaEnergyText, "The incident beam's own energy spread, 1 sigma, with its unit")
-      ->type_name("ENERGY");
-  stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
-      ->type_name("MRAD");
   bool noSpread = false;
-  stack->add_flag("--no-spread", noSpread, "The stopping model's mean values alone, without the spread columns");
-  AddCommon(stack, common);
-  stack->footer(
-      "Behind each layer also the spread and the beam, an addition to the stopping model (docs/straggling.md):\n"
-      "sigma_E [MeV], sigma_stop [mg/cm2] (stop depth), sigma_theta [mrad], tof and tof_sum [ns] (need a\n"
-      "density), beta, gamma, p [MeV/c], Brho [T m]; --no-spread leaves them out.\n"
-      "Example:\n  ravost stack 12C 50MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si 300um\"");
+  CLI::App* stack = nullptr;
+  if (wanted("stack")) {
+    stack = app.add_subcommand("stack", "The traverse of an ion through layers");
+    stack->add_option("ion", ionText, "The ion")->required();
+    stack->add_option("energies", energyTexts, "Incident energies with units: 120MeV, 10MeV/u")->required();
+    stack->add_option("-l,--layer", layerTexts, "A layer: material and thickness (\"mylar 2um\"); repeatable, in order")
+        ->required()
+        ->type_name("TEXT");
+    stack->add_option("--charge", charge, "Charge state for B rho (default: fully stripped)")->type_name("Q");
+    stack->add_option("--straggling", stragglingText, "Energy straggling: ls (Lindhard-Sorensen) or bohr")
+        ->type_name("ls|bohr")
+        ->capture_default_str();
+    stack->add_option("--sigma-e", sigmaEnergyText, "The incident beam's own energy spread, 1 sigma, with its unit")
+        ->type_name("ENERGY");
+    stack->add_option("--sigma-theta", sigmaThetaMrad, "The incident beam's own angular spread, 1 sigma, mrad")
+        ->type_name("MRAD");
+    stack->add_flag("--no-spread", noSpread, "The stopping model's mean values alone, without the spread columns");
+    AddCommon(stack, common);
+    stack->footer(
+        "Behind each layer also the spread and the beam, an addition to the stopping model (docs/straggling.md):\n"
+        "sigma_E [MeV], sigma_stop [mg/cm2] (stop depth), sigma_theta [mrad], tof and tof_sum [ns] (need a\n"
+        "density), beta, gamma, p [MeV/c], Brho [T m]; --no-spread leaves them out.\n"
+        "Example:\n  ravost stack 12C 50MeV/u --layer \"mylar 2um\" --layer \"isobutane 50mbar 6cm\" --layer \"Si "
+        "300um\"");
+  }
 
-  CLI::App* thickness = app.add_subcommand("thickness", "The degrader thickness for a wanted residual energy");
   std::string residualText, energyText;
-  thickness->add_option("ion", ionText, "The ion")->required();
-  thickness->add_option("material", materialText, "The degrader's material")->required();
-  thickness->add_option("energy", energyText, "The incident energy with its unit")->required();
-  thickness->add_option("residual", residualText, "The wanted residual energy with its unit")->required();
-  AddCommon(thickness, common);
-  thickness->footer("Example:\n  ravost thickness 12C Al 120MeV 60MeV");
+  CLI::App* thickness = nullptr;
+  if (wanted("thickness")) {
+    thickness = app.add_subcommand("thickness", "The degrader thickness for a wanted residual energy");
+    thickness->add_option("ion", ionText, "The ion")->required();
+    thickness->add_option("material", materialText, "The degrader's material")->required();
+    thickness->add_option("energy", energyText, "The incident energy with its unit")->required();
+    thickness->add_option("residual", residualText, "The wanted residual energy with its unit")->required();
+    AddCommon(thickness, common);
+    thickness->footer("Example:\n  ravost thickness 12C Al 120MeV 60MeV");
+  }
 
-  CLI::App* incident = app.add_subcommand("incident", "The incident energy from a residual energy or a loss");
   std::string lossText;
   std::size_t measured = 1;
-  incident->add_option("ion", ionText, "The ion")->required();
-  incident->add_option("-l,--layer", layerTexts, "A layer, in order; repeatable")->required()->type_name("TEXT");
-  auto* residualOpt =
-      incident->add_option("--residual", residualText, "The energy measured behind the last layer")->type_name("ENERGY");
-  auto* lossOpt = incident->add_option("--loss", lossText, "The energy lost in layer N (a ΔE detector)")->type_name("ENERGY");
-  incident->add_option("--in", measured, "The layer of --loss, counted from 1")->type_name("N")->capture_default_str();
-  residualOpt->excludes(lossOpt);
-  AddCommon(incident, common);
-  incident->footer(
-      "Examples:\n  ravost incident 4He --layer \"Si 20um\" --loss 3MeV\n"
-      "  ravost incident 12C --layer \"mylar 2um\" --layer \"Si 300um\" --residual 40MeV");
+  CLI::App* incident = nullptr;
+  CLI::Option *residualOpt = nullptr, *lossOpt = nullptr;
+  if (wanted("incident")) {
+    incident = app.add_subcommand("incident", "The incident energy from a residual energy or a loss");
+    incident->add_option("ion", ionText, "The ion")->required();
+    incident->add_option("-l,--layer", layerTexts, "A layer, in order; repeatable")->required()->type_name("TEXT");
+    residualOpt = incident->add_option("--residual", residualText, "The energy measured behind the last layer")
+                      ->type_name("ENERGY");
+    lossOpt =
+        incident->add_option("--loss", lossText, "The energy lost in layer N (a ΔE detector)")->type_name("ENERGY");
+    incident->add_option("--in", measured, "The layer of --loss, counted from 1")
+        ->type_name("N")
+        ->capture_default_str();
+    residualOpt->excludes(lossOpt);
+    AddCommon(incident, common);
+    incident->footer(
+        "Examples:\n  ravost incident 4He --layer \"Si 20um\" --loss 3MeV\n"
+        "  ravost incident 12C --layer \"mylar 2um\" --layer \"Si 300um\" --residual 40MeV");
+  }
 
-  CLI::App* punch = app.add_subcommand("punch", "The punch-through energy of a stack");
-  punch->add_option("ion", ionText, "The ion")->required();
-  punch->add_option("-l,--layer", layerTexts, "A layer, in order; repeatable")->required()->type_name("TEXT");
-  AddCommon(punch, common);
-  punch->footer("Example:\n  ravost punch p --layer \"Si 300um\" --layer \"Si 1mm\"");
+  CLI::App* punch = nullptr;
+  if (wanted("punch")) {
+    punch = app.add_subcommand("punch", "The punch-through energy of a stack");
+    punch->add_option("ion", ionText, "The ion")->required();
+    punch->add_option("-l,--layer", layerTexts, "A layer, in order; repeatable")->required()->type_name("TEXT");
+    AddCommon(punch, common);
+    punch->footer("Example:\n  ravost punch p --layer \"Si 300um\" --layer \"Si 1mm\"");
+  }
 
-  CLI::App* materials = app.add_subcommand("materials", "List or search the material table");
   std::string part;
-  materials->add_option("text", part, "Show only the materials whose names or formula contain TEXT");
-  AddCommon(materials, common);
-  materials->footer("Example:\n  ravost materials butane");
+  CLI::App* materials = nullptr;
+  if (wanted("materials")) {
+    materials = app.add_subcommand("materials", "List or search the material table");
+    materials->add_option("text", part, "Show only the materials whose names or formula contain TEXT");
+    AddCommon(materials, common);
+    materials->footer("Example:\n  ravost materials butane");
+  }
 
-  CLI::App* batch = app.add_subcommand("batch", "JSON Lines of cases in, JSON Lines of results out, in input order");
   BatchOptions batchOptions;
-  batch->add_option("input", batchOptions.input, "The cases, one JSON object a line (- for standard input)")
-      ->capture_default_str();
-  batch->add_option("-o,--output", batchOptions.output, "Write the results to FILE (put in place when complete)")
-      ->type_name("FILE");
-  batch->add_option("-j,--threads", batchOptions.threads, "Threads (default: all cores)")->type_name("N");
-  batch->add_option("--first-line", batchOptions.firstLine,
-                    "The number of the first input line, for a shard of a larger file")
-      ->type_name("N")
-      ->capture_default_str();
-  batch->add_flag("--no-progress", batchOptions.noProgress, "No progress bar even on a terminal");
-  batch->footer(BatchHelp());
+  CLI::App* batch = nullptr;
+  if (wanted("batch")) {
+    batch = app.add_subcommand("batch", "JSON Lines of cases in, JSON Lines of results out, in input order");
+    batch->add_option("input", batchOptions.input, "The cases, one JSON object a line (- for standard input)")
+        ->capture_default_str();
+    batch->add_option("-o,--output", batchOptions.output, "Write the results to FILE (put in place when complete)")
+        ->type_name("FILE");
+    batch->add_option("-j,--threads", batchOptions.threads, "Threads (default: all cores)")->type_name("N");
+    batch
+        ->add_option("--first-line", batchOptions.firstLine,
+                     "The number of the first input line, for a shard of a larger file")
+        ->type_name("N")
+        ->capture_default_str();
+    batch->add_flag("--no-progress", batchOptions.noProgress, "No progress bar even on a terminal");
+    batch->footer(BatchHelp());
+  }
 
-  std::string commandName = argc > 1 ? argv[1] : "";
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -351,10 +389,10 @@ int Run(int argc, char** argv) {
   }
 
   try {
-    if (batch->parsed()) return RunBatchCommand(batchOptions);
+    if (parsed(batch)) return RunBatchCommand(batchOptions);
 
     Outcome o;
-    if (materials->parsed()) {
+    if (parsed(materials)) {
       o.table = MaterialsTable(part);
       o.meta = MakeMeta("materials", physics::Conditions());
       o.meta.model.reset();
@@ -388,7 +426,7 @@ int Run(int argc, char** argv) {
       }
     };
 
-    if (rangeLike[0]->parsed() || rangeLike[1]->parsed() || table->parsed()) {
+    if (parsed(rangeLike[0]) || parsed(rangeLike[1]) || parsed(table)) {
       const GivenMaterial m = material();
       std::vector<double> energies;
       for (const std::string& t : energyTexts)
@@ -399,7 +437,7 @@ int Run(int argc, char** argv) {
       energies.insert(energies.end(), grid.begin(), grid.end());
       o.meta.title = ion.name() + " in " + TitleText(m.text);
       o.meta.materials.push_back(Describe(m, conditions.model()));
-      if (table->parsed()) {
+      if (parsed(table)) {
         if (unit != "mg/cm2" && unit != "um") throw Usage("--unit: \"" + unit + "\" is not mg/cm2 or um");
         if (energies.empty())
           for (float e : tab::Grid()) energies.push_back(e);
@@ -413,7 +451,7 @@ int Run(int argc, char** argv) {
       return Finish(o, common, commandName);
     }
 
-    if (thickness->parsed()) {
+    if (parsed(thickness)) {
       const GivenMaterial m = material();
       const double e = matter::TotalEnergy(ParseEnergyArgument(energyText, "energy"), ion.a());
       const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "residual"), ion.a());
@@ -428,7 +466,7 @@ int Run(int argc, char** argv) {
     std::string through;
     for (const GivenLayer& l : layers) through += (through.empty() ? "" : " | ") + TitleText(l.text);
     o.meta.title = ion.name() + " through " + through;
-    if (stack->parsed()) {
+    if (parsed(stack)) {
       std::vector<double> energies;
       for (const std::string& t : energyTexts)
         energies.push_back(matter::TotalEnergy(ParseEnergyArgument(t, "energy"), ion.a()));
@@ -454,7 +492,7 @@ int Run(int argc, char** argv) {
         o.table = SpreadStackTable(beam, energies, spread.sigmaEnergy, spread.sigmaAngle);
         DescribeSpread(o.meta, ion, spread, energies);
       }
-    } else if (incident->parsed()) {
+    } else if (parsed(incident)) {
       if (!residualOpt->count() && !lossOpt->count()) throw Usage("give --residual ENERGY or --loss ENERGY");
       if (residualOpt->count()) {
         const double r = matter::TotalEnergy(ParseEnergyArgument(residualText, "--residual"), ion.a());
@@ -466,7 +504,7 @@ int Run(int argc, char** argv) {
         const double loss = matter::TotalEnergy(ParseEnergyArgument(lossText, "--loss"), ion.a());
         o.table = IncidentForLossTable(ion, layers, measured - 1, loss, conditions);
       }
-    } else if (punch->parsed()) {
+    } else if (parsed(punch)) {
       o.table = PunchTable(ion, layers, conditions);
     }
     return Finish(o, common, commandName);

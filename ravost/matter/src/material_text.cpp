@@ -57,16 +57,15 @@ double MeanAtomicMass(const physics::Material& material) {
 
 struct Source {
   physics::MaterialSpec spec;
-  double molarMass = 0;  // g/mol, for the gas law
+  double molarMass = 0;  // g/mol, for the gas law (of a table material: MolarMass(*table))
   double temperature = kStandardTemperature, pressure = kStandardPressure;  // the density's
-  bool table = false;
+  const TableMaterial* table = nullptr;
 };
 
 Source FromTable(const TableMaterial& t) {
   Source s;
-  s.table = true;
+  s.table = &t;
   s.spec = detail::TableSpec(t);
-  s.molarMass = t.molarMass;
   s.temperature = t.temperature;
   s.pressure = t.pressure;
   return s;
@@ -171,6 +170,7 @@ physics::Material MakeMaterial(std::string_view nameOrFormula, const MaterialOpt
     if (!(temperature > 0) || !std::isfinite(temperature))
       throw Error("the temperature " + Show(temperature) + " K of " + Quoted(spec.name) +
                   " is not above 0 K");
+    if (s.table) s.molarMass = MolarMass(*s.table);  // its formula read only for the gas law
     if (!(s.molarMass > 0))
       throw Error("no molar mass for " + Quoted(spec.name) + ": give its density instead");
     // Ideal gas: rho = p M / (R T), in g/m^3, then g/cm^3.

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "ravost/data/elements.h"
@@ -23,11 +21,18 @@ namespace {
 
 constexpr double kGasConstant = 8.314462618;  // J/(mol K), CODATA 2018
 
+// The materials as physics values: made from the embedded records without parsing
+// anything, so that a program that names one material pays for little more than a copy.
 struct Table {
   std::vector<TableMaterial> materials;
   std::vector<std::vector<physics::Component>> components;
-  std::unordered_map<std::string, std::size_t> names;     // normalised names and aliases
-  std::unordered_map<std::string, std::size_t> formulas;  // formula aliases as written
+  // Each material prepared on first use.
+  std::unique_ptr<std::once_flag[]> once;
+  mutable std::vector<std::optional<physics::Material>> prepared;
+};
+
+// What searches and suggestions look through, made when the first one is asked for.
+struct SearchIndex {
   // Every key with what a suggestion shows and its material, for "did you mean".
   struct Key {
     std::string normalised;
@@ -37,9 +42,6 @@ struct Table {
   std::vector<Key> keys;
   // Per material, every text a search looks in, normalised.
   std::vector<std::vector<std::string>> searchable;
-  // Each material prepared on first use.
-  std::unique_ptr<std::once_flag[]> once;
-  mutable std::vector<std::optional<physics::Material>> prepared;
 };
 
 physics::Phase PhaseOf(data::MaterialState s) {
@@ -87,32 +89,42 @@ const Table& TheTable() {
       m.basis = r.basis == data::MaterialBasis::Atoms ? physics::Basis::Atoms
                                                       : physics::Basis::MassFraction;
       m.components = t.components.back();
-      if (!m.formula.empty())
-        m.molarMass = FormulaMass(m.formula);
-      else if (m.phase == physics::Phase::Gas)
+      if (m.formula.empty() && m.phase == physics::Phase::Gas)
         m.molarMass = m.density * 1e6 * kGasConstant * m.temperature / m.pressure;
       m.source = r.source.empty() ? data::MaterialsSource() : r.source;
       t.materials.push_back(m);
-      t.names.emplace(detail::Normalised(m.name), i);
-      std::vector<std::string> texts{detail::Normalised(m.name), detail::Normalised(m.shortName),
-                                     detail::Normalised(m.formula)};
-      for (std::string_view a : m.aliases) texts.push_back(detail::Normalised(a));
-      for (std::string_view f : m.formulaAliases) texts.push_back(detail::Normalised(f));
-      t.searchable.push_back(std::move(texts));
-      for (std::string_view a : m.aliases) {
-        t.names.emplace(detail::Normalised(a), i);
-        t.keys.push_back({detail::Normalised(a), a, i});
-      }
-      for (std::string_view f : m.formulaAliases) {
-        t.formulas.emplace(std::string(f), i);
-        t.keys.push_back({detail::Normalised(f), f, i});
-      }
     }
     t.once = std::make_unique<std::once_flag[]>(t.materials.size());
     t.prepared.resize(t.materials.size());
     return t;
   }();
   return table;
+}
+
+const SearchIndex& TheSearchIndex() {
+  static const SearchIndex index = [] {
+    SearchIndex x;
+    const Table& t = TheTable();
+    for (std::size_t i = 0; i < t.materials.size(); ++i) {
+      const TableMaterial& m = t.materials[i];
+      std::vector<std::string> texts{detail::Normalised(m.name), detail::Normalised(m.shortName),
+                                     detail::Normalised(m.formula)};
+      for (std::string_view a : m.aliases) texts.push_back(detail::Normalised(a));
+      for (std::string_view f : m.formulaAliases) texts.push_back(detail::Normalised(f));
+      x.searchable.push_back(std::move(texts));
+      for (std::string_view a : m.aliases) x.keys.push_back({detail::Normalised(a), a, i});
+      for (std::string_view f : m.formulaAliases) x.keys.push_back({detail::Normalised(f), f, i});
+    }
+    return x;
+  }();
+  return index;
+}
+
+// The material of `key` among the sorted keys, or nullptr.
+const TableMaterial* Lookup(std::span<const data::MaterialKey> keys, std::string_view key) {
+  const auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                                   [](const data::MaterialKey& k, std::string_view text) { return k.key < text; });
+  return it != keys.end() && it->key == key ? &TheTable().materials[it->index] : nullptr;
 }
 
 // Whether `text` begins `key` or one of its '_'-separated words.
@@ -125,6 +137,10 @@ bool BeginsWord(const std::string& key, const std::string& text) {
 }  // namespace
 
 std::span<const TableMaterial> Materials() { return TheTable().materials; }
+
+double MolarMass(const TableMaterial& material) {
+  return material.formula.empty() ? material.molarMass : FormulaMass(material.formula);
+}
 
 namespace detail {
 
@@ -150,22 +166,21 @@ const physics::Material& PreparedTableMaterial(const TableMaterial& m) {
 }  // namespace detail
 
 const TableMaterial* FindMaterial(std::string_view text) {
-  const Table& t = TheTable();
   const std::string_view name = detail::Trim(text);
   if (name.empty()) return nullptr;
-  if (const auto it = t.formulas.find(std::string(name)); it != t.formulas.end())
-    return &t.materials[it->second];
-  if (const auto it = t.names.find(detail::Normalised(name)); it != t.names.end())
-    return &t.materials[it->second];
-  return nullptr;
+  // A formula alias as written, then a name or alias without regard to case, in the keys
+  // the generator sorted (it gives each key to one material).
+  if (const TableMaterial* m = Lookup(data::MaterialFormulaKeys(), name)) return m;
+  return Lookup(data::MaterialNameKeys(), detail::Normalised(name));
 }
 
 std::vector<const TableMaterial*> SearchMaterials(std::string_view part) {
   const std::string needle = detail::Normalised(detail::Trim(part));
   const Table& t = TheTable();
+  const SearchIndex& x = TheSearchIndex();
   std::vector<const TableMaterial*> found;
   for (std::size_t i = 0; i < t.materials.size(); ++i)
-    for (const std::string& text : t.searchable[i])
+    for (const std::string& text : x.searchable[i])
       if (text.find(needle) != std::string::npos) {
         found.push_back(&t.materials[i]);
         break;
@@ -186,7 +201,7 @@ std::vector<std::string_view> SuggestMaterials(std::string_view input, std::size
   };
   const Table& t = TheTable();
   std::vector<Candidate> best(t.materials.size(), Candidate{limit + 1, 0, {}});
-  for (const Table::Key& key : t.keys) {
+  for (const SearchIndex::Key& key : TheSearchIndex().keys) {
     const std::size_t length = key.normalised.size();
     const std::size_t gap = length > text.size() ? length - text.size() : text.size() - length;
     std::size_t score = BeginsWord(key.normalised, text) && text.size() >= 3 ? 1 : limit + 1;

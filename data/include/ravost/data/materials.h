@@ -41,6 +41,16 @@ struct MaterialRecord {
 // Every material, NIST rows first in their order, then ours.
 std::span<const MaterialRecord> MaterialRecords();
 
+// A name by which a material is found and the material's position in MaterialRecords().
+struct MaterialKey {
+  std::string_view key;
+  std::size_t index = 0;
+};
+// Every name, short name and alias in the look-up form (lower case, '-' and ' ' read as
+// '_'), and every formula alias as written; each in byte order, each key once.
+std::span<const MaterialKey> MaterialNameKeys();
+std::span<const MaterialKey> MaterialFormulaKeys();
+
 // Where the NIST rows come from, one line.
 std::string_view MaterialsSource();
 

@@ -40,14 +40,18 @@ struct TableMaterial {
   physics::Basis basis = physics::Basis::Atoms;
   // Atomic masses are the standard atomic weights (u).
   std::span<const physics::Component> components;
-  // g/mol: of the formula (for a gas, of its molecule); for a gas without a formula, from
-  // its density at the reference conditions by the ideal gas law; 0 otherwise.
+  // g/mol of a gas without a formula, from its density at the reference conditions by the
+  // ideal gas law; 0 otherwise (MolarMass() gives every material's).
   double molarMass = 0;
   // Where the numbers come from: data::MaterialsSource() for the NIST rows, else ours.
   std::string_view source;
 };
 
 std::span<const TableMaterial> Materials();
+
+// g/mol: of the formula (for a gas, of its molecule), read when asked; for a gas without a
+// formula, `molarMass`; 0 otherwise.
+double MolarMass(const TableMaterial& material);
 
 // By its name, short name or an alias, case-insensitively, or by a formula alias spelt
 // exactly; nullptr when none.
