@@ -38,7 +38,7 @@ TEST(Formula, Compositions) {
       {"CuSO4\u22c55H2O", {{29, 0, 1}, {16, 0, 1}, {8, 0, 9}, {1, 0, 10}}},  // LaTeX's \cdot
       {"CaSO4\u00b70.5H2O", {{20, 0, 1}, {16, 0, 1}, {8, 0, 4.5}, {1, 0, 1}}},
       {"C1.5H3", {{6, 0, 1.5}, {1, 0, 3}}},
-      {"2H2O", {{1, 0, 4}, {8, 0, 2}}},
+      {"2CaSO4\u00b7H2O", {{20, 0, 2}, {16, 0, 2}, {8, 0, 9}, {1, 0, 2}}},
       {"CD2", {{6, 0, 1}, {1, 2, 2}}},
       {"T2O", {{1, 3, 2}, {8, 0, 1}}},
       {"HD", {{1, 0, 1}, {1, 2, 1}}},
@@ -117,6 +117,15 @@ TEST(Formula, ErrorsNameTheTokenAndItsPosition) {
       {"H 2O", "a blank at position 2 of \"H 2O\""},
       {"CuSO4\u00b75Xq", "unknown element \"Xq\" at position 8 of \"CuSO4\u00b75Xq\""},
       {"C%", "unexpected \"%\" at position 2 of \"C%\""},
+      // A count before a formula of one part: a mass number written the way ions are.
+      {"6LiF", "a count before the whole of \"6LiF\" changes nothing (it is LiF); an isotope is "
+               "written with its mass number in brackets: \"[6]LiF\""},
+      {"2H2O", "a count before the whole of \"2H2O\" changes nothing (it is H2O); an isotope is "
+               "written with its mass number in brackets: \"[2]H2O\""},
+      {"5H2O", "a count before the whole of \"5H2O\" changes nothing (it is H2O); an isotope is "
+               "written with its mass number in brackets, e.g. \"[6]LiF\""},
+      {"0.5H2O", "a count before the whole of \"0.5H2O\" changes nothing (it is H2O); an isotope "
+                 "is written with its mass number in brackets, e.g. \"[6]LiF\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);

@@ -105,7 +105,7 @@ TEST(MaterialText, Overrides) {
 TEST(MaterialText, HugeAndTinyCountsKeepTheirProportions) {
   const physics::Material d = ParseMaterial("D");
   for (const std::string& text :
-       {std::string(44, '8') + "D", "0." + std::string(50, '0') + "1D"}) {
+       {"D" + std::string(44, '8'), "D0." + std::string(50, '0') + "1"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(ParseMaterial(text).meanExcitation(), d.meanExcitation());
     EXPECT_EQ(ParseMaterial(text).aOverZ(), d.aOverZ());

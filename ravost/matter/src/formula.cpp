@@ -1,7 +1,8 @@
 // Chemical formulas: a small recursive-descent parser.
 //
 //   formula := part { separator part }          separator: "·" "•" "∙" "⋅" "*" or "."
-//   part    := [count] group { group }          a leading count multiplies the part (5H2O)
+//   part    := [count] group { group }          a leading count multiplies the part (5H2O);
+//                                               not on a formula of one part ("6LiF")
 //   group   := atom [count] | "(" seq ")" [count] | "[" seq "]" [count]
 //   atom    := symbol | "[" massnumber "]" symbol | "D" | "T"
 //   count   := digits [ "." digits ]
@@ -10,6 +11,7 @@
 // it (CuSO4.5H2O): hydrates are written with "." or, to be sure, with "·".
 #include "ravost/matter/formula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -37,6 +39,7 @@ class Parser {
     for (char c : text_)
       if (detail::IsSpace(c)) Fail("a blank", text_.find(c));
     Part();
+    const bool onePart = pos_ >= text_.size();
     while (pos_ < text_.size()) {
       const std::size_t sep = Separator();
       if (sep == 0) {
@@ -48,6 +51,31 @@ class Parser {
       if (pos_ >= text_.size()) Fail("nothing after the separator", pos_ - sep);
       Part();
     }
+    if (onePart && IsDigit(text_[0])) LeadingCount();
+  }
+
+  // "6LiF", "13C", "2H2O": a count before a whole formula multiplies every atom and
+  // changes nothing, but that is how a mass number is often written; refused, with the
+  // bracketed isotope where there is one.
+  [[noreturn]] void LeadingCount() const {
+    std::size_t digits = 0;
+    while (digits < text_.size() && IsDigit(text_[digits])) ++digits;
+    const bool whole = digits >= text_.size() || text_[digits] != '.';
+    while (digits < text_.size() && (IsDigit(text_[digits]) || text_[digits] == '.')) ++digits;
+    const std::string count(text_.substr(0, digits));
+    const std::string rest(text_.substr(digits));
+    std::string isotope = ", e.g. \"[6]LiF\"";
+    if (whole && digits <= 3 && !rest.empty() && IsUpper(rest[0])) {
+      const std::size_t n = rest.size() > 1 && IsLower(rest[1]) ? 2 : 1;
+      const data::ElementInfo* e = data::ElementBySymbol(rest.substr(0, n));
+      // Only a mass number near the element's weight: "[2]H2O" for "2H2O", none for "5H2O".
+      const int a = std::stoi(count);
+      if (e && data::FindNuclide(e->z, a) &&
+          std::abs(a - e->atomicWeight) <= std::max(2.0, 0.1 * e->atomicWeight))
+        isotope = ": \"[" + count + "]" + rest + "\"";
+    }
+    throw Error("a count before the whole of \"" + std::string(text_) + "\" changes nothing (it is " +
+                rest + "); an isotope is written with its mass number in brackets" + isotope);
   }
 
  private:

@@ -1,7 +1,8 @@
 // Chemical formulas: "H2O", "CH1.5", "Ca(OH)2", "(C2H4)", "CuSO4·5H2O" or "CuSO4.5H2O",
 // "CD2" (D and T for deuterium and tritium), "[6]LiF", "[13]C" (isotopes by mass number).
 // Symbols are case-sensitive as chemistry writes them ("Co" cobalt, "CO" carbon monoxide).
-// Counts may be decimal; a leading count multiplies its part ("5H2O"); brackets ( ) and
+// Counts may be decimal; a leading count multiplies its part ("CuSO4·5H2O"), but a formula
+// of one part is refused with one ("6LiF": the isotope is "[6]LiF"); brackets ( ) and
 // [ ] nest ("K4[Fe(CN)6]"). With ".", a number on both sides is a decimal count unless
 // water follows ("CuSO4.5H2O" is a hydrate, "CH1.5" a count): write "·" to be sure.
 //
