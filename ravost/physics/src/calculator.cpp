@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fast_math.h"
 #include "fit_array.h"
 #include "fit_kernel.h"
 #include "ravost/physics/detail/evaluated.h"
@@ -161,6 +162,11 @@ double LogNearOne(double x) {
 double ExpNearZero(double y) {
   return 1 + y * (1 + y * (0.5 + y * (1.0 / 6 + y * (1.0 / 24 + y * (1.0 / 120)))));
 }
+// ln x and e^y, from the series close to 1 and 0.
+double LnRatio(double x) {
+  return std::fabs(x - 1) < 1e-3 ? LogNearOne(x) : detail::LogInline(x);
+}
+double ExpStep(double y) { return std::fabs(y) < 1e-3 ? ExpNearZero(y) : detail::ExpInline(y); }
 
 // The region of the model an energy per nucleon lies in: below the scaling energy, or in
 // one of the three fit sets. Range and stopping power are smooth inside a region.
@@ -172,10 +178,15 @@ int Region(double e) {
 
 Calculator::RangePoint Calculator::Point(double energy) const {
   const double e = energy / ion_.a();
-  RangePoint p{energy, std::log(1.008 * e), 0, 0};
-  const RangeAndStopping v = UncheckedRangeAndStopping(e);
-  p.range = v.range;
-  p.stopping = v.stopping;
+  RangePoint p{energy, detail::LogInline(1.008 * e), 0, 0};
+  if (evaluated_ || !(e > 0)) {
+    const RangeAndStopping v = UncheckedRangeAndStopping(e);
+    p.range = v.range;
+    p.stopping = v.stopping;
+  } else {
+    // ln T once, for the point and for the model (the same expression, so the same bits).
+    detail::EvaluateSmooth(ion_.fit(), fit_, fitConditions_, e, p.range, p.stopping, &p.lnT);
+  }
   return p;
 }
 
@@ -204,10 +215,7 @@ double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, 
                                double* lastStopping) const {
   const double a = ion_.a();
   const double lowest = detail::kScalingEnergy * a;  // below: the range is linear in E
-  auto lnRatio = [&](double range) {
-    const double ratio = target / range;
-    return std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : std::log(ratio);
-  };
+  auto lnRatio = [&](double range) { return LnRatio(target / range); };
   double rEarlier = earlier.energy > 0 && earlier.range > 0 ? lnRatio(earlier.range) : 0;
   double lo = 0;
   for (int iteration = 0; iteration < 100; ++iteration) {
@@ -240,7 +248,7 @@ double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, 
         done = std::fabs(delta) <= 1e-7;
       }
       if (std::isfinite(delta))
-        next = x * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta));
+        next = x * ExpStep(delta);
     }
     const bool inside = next > lo && next < hi;
     if (!inside) next = 0.5 * (lo + hi);
@@ -258,8 +266,8 @@ double Calculator::FirstGuess(const RangePoint& from, double target, double hi) 
   const double a = ion_.a();
   const double k = Region(from.energy / a) == 0 ? 1.0 : from.energy / (from.range * from.stopping);
   const double ratio = target / from.range;
-  const double delta = (std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : std::log(ratio)) / k;
-  const double guess = from.energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta));
+  const double delta = LnRatio(ratio) / k;
+  const double guess = from.energy * ExpStep(delta);
   if (guess > 0 && guess < hi && std::isfinite(delta)) return delta;
   return NAN;
 }
@@ -293,23 +301,30 @@ double Calculator::EnergyInFront(double behind, double thickness) const {
   return e;
 }
 
-double Calculator::InFront(double behind, double thickness, double* sBehind,
-                           double* sInFront) const {
+double Calculator::InFront(double behind, double thickness, double* sBehind, double* sInFront,
+                           double guessed) const {
   const double a = ion_.a();
   const double top = maxEnergyPerNucleon() * a;
-  // From the point behind the layer (or, for none, 10 MeV/u) by the local power law.
+  // From the point behind the layer (or, for none, 10 MeV/u) by the local power law, or
+  // from the caller's guess.
   const RangePoint from = behind > 0 ? Point(behind) : Point(std::min(10.0 * a, top));
   if (sBehind) *sBehind = behind > 0 ? from.stopping : 0.0;
   const double target = (behind > 0 ? from.range : 0.0) + thickness;
   auto beyond = [&] { return target > UncheckedRange(top / a); };
+  if (guessed > std::max(behind, 0.0) && guessed < top) {
+    // Newton's steps on the stopping power from the guess: the secant through the point
+    // behind, far away, would be a poorer slope than S near the answer.
+    const double e = InvertRange(target, Point(guessed), RangePoint{0, 0, 0, 0}, top, sInFront);
+    if (e >= top * (1 - 1e-12) && beyond()) return NAN;
+    return e;
+  }
   const double delta = FirstGuess(from, target, top);
   RangePoint guess;
   if (std::isnan(delta)) {
     if (beyond()) return NAN;
     guess = Point(0.5 * (std::max(behind, 0.0) + top));
   } else {
-    guess = PointAt(from.energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta) : std::exp(delta)),
-                    from.lnT + delta);
+    guess = PointAt(from.energy * ExpStep(delta), from.lnT + delta);
   }
   const double e = InvertRange(target, guess, from, top, sInFront);
   if (e >= top * (1 - 1e-12) && beyond()) return NAN;
@@ -336,14 +351,11 @@ Calculator::Crossing Calculator::Cross(double energy, double thickness, double e
   RangePoint guess;
   if (exitGuess > 0 && exitGuess < energy) {
     const double ratio = exitGuess / energy;
-    guess = PointAt(exitGuess,
-                    entry.lnT + (std::fabs(ratio - 1) < 1e-3 ? LogNearOne(ratio) : std::log(ratio)));
+    guess = PointAt(exitGuess, entry.lnT + LnRatio(ratio));
   } else {
     const double delta = FirstGuess(entry, target, energy);
     guess = std::isnan(delta) ? Point(0.5 * energy)
-                              : PointAt(energy * (std::fabs(delta) < 1e-3 ? ExpNearZero(delta)
-                                                                          : std::exp(delta)),
-                                        entry.lnT + delta);
+                              : PointAt(energy * ExpStep(delta), entry.lnT + delta);
   }
   Crossing c{0, entry.stopping, 0};
   c.exit = InvertRange(target, guess, entry, energy, &c.exitStopping);

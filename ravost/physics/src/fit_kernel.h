@@ -1,6 +1,6 @@
 // The range-fit model's query for one energy: the lane kernel of fit_kernel-inl.h with
-// plain doubles as its lanes. The exponential and the logarithm are Highway's, inlined, so
-// that no register is spilled around a library call and the independent chains of the
+// plain doubles as its lanes. The exponential and the logarithm are inlined (fast_math.h),
+// so that no register is spilled around a library call and the independent chains of the
 // computation (the fit, the velocity, the effective charge) overlap.
 //
 // Shared by the library (calculator.cpp) and the interactive program's routines
@@ -11,6 +11,7 @@
 
 #include <hwy/highway.h>
 
+#include "fast_math.h"
 #include "fit_kernel-inl.h"
 #include "ravost/physics/detail/fit_model.h"
 
@@ -35,15 +36,15 @@ struct ScalarLanes {
   static bool And(bool a, bool b) { return a && b; }
   static bool Or(bool a, bool b) { return a || b; }
   static V Sqrt(V x) { return std::sqrt(x); }
-static V Exp(V x) { return std::exp(x); }
-  static V Log(V x) { return std::log(x); }
+  static V Exp(V x) { return ExpInline(x); }
+  static V Log(V x) { return LogInline(x); }
   // ln of the largest energy transfer to an electron, T_max = 1022000 beta^2 gamma^2 eV,
   // with beta^2 gamma^2 = tau (tau + 2) and l = ln T = ln(931.141 tau). For the usual
   // velocities ln(tau + 2) = ln 2 + 2 atanh(w), w = tau / (4 + tau), comes from its
   // series (w^2 < 0.0035, so the terms kept leave an error below 1e-18) instead of a
   // second call of the logarithm.
   static V LnMaxTransfer(V tau, V eta2, V l) {
-    if (tau >= 0.25) return std::log(1022000.0 * eta2);
+    if (tau >= 0.25) return LogInline(1022000.0 * eta2);
     // ln(1022000) - ln(931.141) + ln(2)
     constexpr double kOffset = 7.694008514442361;
     const double w = tau / (4.0 + tau);

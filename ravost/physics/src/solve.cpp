@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ravost/physics/detail/fit_model.h"
 #include "ravost/physics/error.h"
 
 namespace ravost::physics {
@@ -20,8 +21,15 @@ struct SolverAccess {
     return c.Cross(energy, thickness, exitGuess);
   }
   static double InFront(const Calculator& c, double behind, double thickness,
-                        double* sBehind = nullptr, double* sInFront = nullptr) {
-    return c.InFront(behind, thickness, sBehind, sInFront);
+                        double* sBehind = nullptr, double* sInFront = nullptr, double guess = 0) {
+    return c.InFront(behind, thickness, sBehind, sInFront, guess);
+  }
+  // Range and stopping power (unrounded) at a total energy > 0.
+  static void RangeAndStopping(const Calculator& c, double energy, double& range,
+                               double& stopping) {
+    const Calculator::RangePoint p = c.Point(energy);
+    range = p.range;
+    stopping = p.stopping;
   }
 };
 
@@ -68,67 +76,43 @@ Solution Backwards(const PreparedStack& stack, std::size_t count, double behind,
   return Found(e);
 }
 
-// The loss in a layer and its slope with the entry energy E: the ion leaves x(E) behind,
-// dx/dE = S(x)/S(E), so d(loss)/dE = 1 - S(x)/S(E).
-struct LossPoint {
-  double energy = 0;  // MeV in front of the layer
-  double exit = 0;    // MeV behind it
-  double loss = 0;    // MeV
-  double slope = 0;   // d loss / d energy
-};
-
-class LayerLoss {
- public:
-  LayerLoss(const Calculator& c, double thickness) : c_(c), t_(thickness) {}
-
-  LossPoint At(double e, double exitGuess = 0) const {
-    const SolverAccess::Crossing x = SolverAccess::Cross(c_, e, t_, exitGuess);
-    LossPoint p{e, x.exit, e - x.exit, 1.0};
-    if (x.exit > 0 && x.entryStopping > 0) p.slope = 1.0 - x.exitStopping / x.entryStopping;
-    return p;
-  }
-  // From a nearby point: its exit energy moved by the slope as the start.
-  LossPoint Near(double e, const LossPoint& p) const {
-    const double guess = p.exit > 0 ? p.exit + (e - p.energy) * (1.0 - p.slope) : 0.0;
-    return At(e, guess);
-  }
-
- private:
-  const Calculator& c_;
-  double t_;
-};
-
-// A root of f (given with its derivative) in [lo, hi] where f(lo) <= 0 <= f(hi) or the
-// other way round: Newton's steps in the energy, kept inside the bracket, bisecting when
-// a step would leave it; to 1e-10 of the energy.
-template <class F>
-double NewtonInBracket(const F& f, LossPoint lo, double flo, LossPoint hi, double fhi, double target,
-                       bool logLog = false) {
-  // Start from the interpolation between the ends, linear or (for the loss falling
-  // like a power of the energy) in ln loss against ln E.
-  double x = lo.energy + (hi.energy - lo.energy) * (-flo) / (fhi - flo);
-  if (logLog && lo.loss > 0 && hi.loss > 0) {
-    const double w = std::log(target / lo.loss) / std::log(hi.loss / lo.loss);
-    x = lo.energy * std::pow(hi.energy / lo.energy, w);
-  }
-  if (!(x > lo.energy && x < hi.energy)) x = 0.5 * (lo.energy + hi.energy);
-  LossPoint near = std::fabs(x - lo.energy) < std::fabs(x - hi.energy) ? lo : hi;
+// The incident energy E at which a layer of `thickness` takes `loss` MeV, between an
+// energy `lo` at which it takes less and one `hi` at which it takes more (either may be the
+// larger). The ion then leaves E - loss behind, so that R(E) - R(E - loss) = thickness:
+// Newton's steps on f(E) = R(E) - R(E - loss) - thickness, f'(E) = 1/S(E) - 1/S(E - loss),
+// kept inside the bracket (a step that would leave it bisects). Each step evaluates the
+// model at two energies that do not depend on each other, and needs no inner search.
+// dR/dE is 1/S, except below the scaling energy, where range and stopping power both
+// scale with the energy: there it is R/E. `start` is the first energy tried.
+double EnergyForLoss(const Calculator& c, double thickness, double loss, double lo, double hi,
+                     double start) {
+  const double scaling = detail::kScalingEnergy * c.ion().a();
+  auto inverseStopping = [&](double e, double range, double stopping) {
+    return e < scaling ? range / e : 1.0 / stopping;
+  };
+  double x = start;
+  if (!(x > std::fmin(lo, hi) && x < std::fmax(lo, hi))) x = 0.5 * (lo + hi);
   for (int iteration = 0; iteration < 100; ++iteration) {
-    const LossPoint p = f(x, near);
-    const double value = p.loss - target;
-    if (value == 0) return x;
-    if ((value < 0) == (flo < 0)) {
-      lo = p;
-      flo = value;
+    double rIn = 0, sIn = 0, rOut = 0, sOut = 0;
+    SolverAccess::RangeAndStopping(c, x, rIn, sIn);
+    const double behind = x - loss;
+    if (behind > 0) SolverAccess::RangeAndStopping(c, behind, rOut, sOut);
+    // f > 0: losing `loss` takes more than the layer, so the layer takes less.
+    const double f = rIn - rOut - thickness;
+    if (f == 0) return x;
+    if (f > 0) {
+      lo = x;
     } else {
-      hi = p;
-      fhi = value;
+      hi = x;
     }
-    double next = p.slope != 0 ? x - value / p.slope : NAN;
-    const double a = std::fmin(lo.energy, hi.energy), b = std::fmax(lo.energy, hi.energy);
+    const double slope = inverseStopping(x, rIn, sIn) -
+                         (behind > 0 && sOut > 0 ? inverseStopping(behind, rOut, sOut) : 0.0);
+    double next = slope != 0 ? x - f / slope : NAN;
+    const double a = std::fmin(lo, hi), b = std::fmax(lo, hi);
     if (!(next > a && next < b)) next = 0.5 * (a + b);
-    if (std::fabs(next - x) <= 1e-10 * x || b - a <= 1e-12 * b) return next;
-    near = p;
+    // After a step of relative size d Newton leaves about d^2, or 1 % of d where the range
+    // extension of slow heavy ions parts S from dE/dR: below 1e-9 of the energy.
+    if (std::fabs(next - x) <= 1e-7 * x || b - a <= 1e-12 * b) return next;
     x = next;
   }
   return x;
@@ -191,7 +175,6 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
   const Calculator& c = stack.calculator(measured);
   const double t = stack.thickness(measured);
   const double top = TopEnergy(c);
-  const LayerLoss layer(c, t);
   // Stages reported: the maximum, the two roots, and the layers in front for each.
   const std::size_t total = 3 + 3 * measured;
   std::size_t done = 0;
@@ -235,9 +218,13 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
   struct Sample {
     double x = 0, e = 0, g = 0;
   };
-  auto sample = [&](double x) {
+  // With dE/dx = S(E)/S(x) = e^G, the energy in front for x near a sample p is about
+  // p.e + (x - p.x) e^G(p): where the root finder starts.
+  auto sample = [&](double x, const Sample* near = nullptr) {
     double sx = 0, se = 0;
-    Sample p{x, SolverAccess::InFront(c, x, t, &sx, &se), 0};
+    const double guess =
+        near && std::isfinite(near->g) ? near->e + (x - near->x) * std::exp(near->g) : 0.0;
+    Sample p{x, SolverAccess::InFront(c, x, t, &sx, &se, guess), 0};
     p.g = std::isnan(p.e) || !(sx > 0) ? -INFINITY : std::log(se / sx);
     return p;
   };
@@ -262,7 +249,8 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
       const double llo = std::log(lo.x), lhi = std::log(hi.x);
       double l = (llo * ghi - lhi * glo) / (ghi - glo);
       if (!(l > llo && l < lhi)) l = 0.5 * (llo + lhi);
-      const Sample p = sample(std::exp(l));
+      const double xs = std::exp(l);
+      const Sample p = sample(xs, std::fabs(l - llo) < std::fabs(lhi - l) ? &lo : &hi);
       best = p;
       // The loss is flat at its maximum: 1e-5 in ln x leaves it good to about 1e-10.
       if (lhi - llo <= 1e-5 || p.g == 0) break;
@@ -280,7 +268,9 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
       if (std::fabs(p.g) < 1e-7) break;
     }
   }
-  const LossPoint max{best.e, best.x, best.e - best.x, 0.0};
+  struct {
+    double energy, loss;
+  } const max{best.e, best.e - best.x};
   out.maximumLoss = max.loss;
   Report(progress, ++done, total);
   const Solution atMax = Backwards(stack, measured, max.energy);
@@ -296,29 +286,38 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
     Report(progress, total, total);
     return out;
   }
-  auto near = [&](double e, const LossPoint& p) { return layer.Near(e, p); };
   // Below the maximum: the ion stops in the layer when the loss is at most the
-  // punch-through energy, otherwise it gets through with a little.
+  // punch-through energy, otherwise it gets through with a little (at E = loss it would
+  // just stop, so the layer takes less there).
   double eBelow;
   if (loss <= punch) {
     eBelow = loss;
     out.belowStops = true;
   } else {
-    const LossPoint start{punch, 0, punch, 1.0};
-    eBelow = NewtonInBracket(near, start, punch - loss, max, max.loss - loss, loss);
+    // The loss rises from the punch-through energy (all of it) to the maximum: start
+    // from the straight line between.
+    const double start =
+        punch + (max.energy - punch) * (loss - punch) / (max.loss - punch);
+    eBelow = EnergyForLoss(c, t, loss, loss, max.energy, start);
   }
   out.below = Backwards(stack, measured, eBelow);
   done += 1 + measured;
   Report(progress, done, total);
   // Above the maximum the loss falls; it may not fall as low as `loss` before the
   // model's highest energy.
-  const LossPoint atTop = layer.At(top);
-  if (atTop.loss > loss) {
-    out.above = NotFound("above the loss maximum the loss stays above " + Number(atTop.loss) +
+  const double lossAtTop = top - SolverAccess::Cross(c, top, t, 0).exit;
+  if (lossAtTop > loss) {
+    out.above = NotFound("above the loss maximum the loss stays above " + Number(lossAtTop) +
                          " MeV up to the model's highest energy " + Number(top) + " MeV");
   } else {
-    const double eAbove =
-        NewtonInBracket(near, max, max.loss - loss, atTop, atTop.loss - loss, loss, true);
+    // Above the maximum the loss falls about like a power of the energy: start from the
+    // straight line in ln loss against ln E.
+    double start = NAN;
+    if (max.loss > 0 && lossAtTop > 0) {
+      const double w = std::log(loss / max.loss) / std::log(lossAtTop / max.loss);
+      start = max.energy * std::pow(top / max.energy, w);
+    }
+    const double eAbove = EnergyForLoss(c, t, loss, top, max.energy, start);
     out.above = Backwards(stack, measured, eAbove);
   }
   Report(progress, total, total);

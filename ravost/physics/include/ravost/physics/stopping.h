@@ -89,9 +89,10 @@ class Calculator {
   Crossing Cross(double energy, double thickness, double exitGuess) const;
   // EnergyInFront without the checks; NaN beyond the model's highest energy. The
   // stopping powers behind the layer and in front of it (at the root finder's last
-  // point) go to `sBehind` and `sInFront` when given.
+  // point) go to `sBehind` and `sInFront` when given. A `guess` above `behind` (a nearby
+  // answer moved along, from a search that asks for many) is where the root finder starts.
   double InFront(double behind, double thickness, double* sBehind = nullptr,
-                 double* sInFront = nullptr) const;
+                 double* sInFront = nullptr, double guess = 0) const;
   struct RangeAndStopping {
     double range;     // mg/cm^2
     double stopping;  // MeV/(mg/cm^2)
