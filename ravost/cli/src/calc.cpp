@@ -1,10 +1,10 @@
 #include "ravost/cli/calc.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ravost/calc_state.h"
 #include "ravost/data/elements.h"
@@ -157,6 +157,14 @@ const Table::Columns& StackColumns() {
   return kColumns;
 }
 
+// The same double to the bit (std::bit_cast, which the WebAssembly build's library lacks).
+bool SameBits(double a, double b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
 }  // namespace
 
 void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack, double e0) {
@@ -186,7 +194,7 @@ void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack
     out += keys[kE0];
     out += e0Text_;
     out += layerTexts_[i];
-    if (std::bit_cast<std::uint64_t>(p.entryEnergy) == std::bit_cast<std::uint64_t>(previousExit))
+    if (SameBits(p.entryEnergy, previousExit))
       out += exitText_;
     else
       output::AppendJsonNumber(out, p.entryEnergy);
