@@ -499,8 +499,8 @@ int Run(int argc, char** argv) {
         o.table = IncidentForResidualTable(ion, layers, r, conditions);
       } else {
         if (measured < 1 || measured > layers.size())
-          throw Usage("--in " + std::to_string(measured) + ": there are " + std::to_string(layers.size()) +
-                      " layers");
+          throw Usage("--in " + std::to_string(measured) + ": the layers are counted from 1 to " +
+                      std::to_string(layers.size()));
         const double loss = matter::TotalEnergy(ParseEnergyArgument(lossText, "--loss"), ion.a());
         o.table = IncidentForLossTable(ion, layers, measured - 1, loss, conditions);
       }
