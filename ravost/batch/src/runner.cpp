@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -84,7 +85,7 @@ class Reader {
     }
   }
 
-  std::uint64_t bytesRead() const { return bytesRead_; }
+  std::uint64_t bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 
  private:
@@ -114,7 +115,7 @@ class Reader {
       n = 0;
     }
     buffer_.resize(old + static_cast<std::size_t>(n));
-    bytesRead_ += static_cast<std::uint64_t>(n);
+    bytesRead_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     if (n == 0) eof_ = true;
   }
 
@@ -125,7 +126,7 @@ class Reader {
   bool eof_ = false;
   std::uint64_t seq_ = 0;
   std::uint64_t nextLine_;
-  std::uint64_t bytesRead_ = 0;
+  std::atomic<std::uint64_t> bytesRead_ = 0;  // read by the writer for the progress bar
   std::string error_;
 };
 
@@ -213,14 +214,42 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
       account(Process(*chunk, handler));
     }
   } else {
-    // The reading thread hands chunks to the workers and writes the results in order;
-    // at most `limit` chunks are in flight, so memory stays bounded.
+    // The reading thread hands chunks to the workers. A worker whose chunk is the next to
+    // go out writes it, and after it every chunk that is done and next in turn; the
+    // others leave theirs and go on computing. So the results leave in input order, one
+    // writer at a time, and the copying of the output is not all on the reading thread.
+    // At most `limit` chunks are in flight, so memory stays bounded.
     const std::size_t limit = 4 * static_cast<std::size_t>(threads);
     std::mutex mutex;
-    std::condition_variable workReady, resultReady;
+    std::condition_variable workReady, room;
     std::deque<Chunk> queue;
     std::map<std::uint64_t, Result> done;
-    bool closing = false;
+    std::uint64_t sent = 0, written = 0;
+    bool writing = false, closing = false;
+    auto finished = [&](std::uint64_t seq, Result r) {
+      std::unique_lock lock(mutex);
+      done.emplace(seq, std::move(r));
+      if (writing) return;  // the writer takes it in turn
+      writing = true;
+      for (auto it = done.find(written); it != done.end(); it = done.find(written)) {
+        Result next = std::move(it->second);
+        done.erase(it);
+        const bool failedBefore = stats.writeError;
+        lock.unlock();
+        // The counts and the bar are the writer's alone; the reading thread looks at the
+        // counts only after the workers are joined.
+        stats.lines += next.lines;
+        stats.failed += next.failed;
+        const bool ok = failedBefore || sink(next.text);
+        bar.Update(stats.lines, reader.bytesRead());
+        lock.lock();
+        if (!ok) stats.writeError = true;
+        ++written;
+      }
+      writing = false;
+      lock.unlock();
+      room.notify_all();
+    };
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
       pool.emplace_back([&] {
@@ -234,34 +263,16 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
             chunk = std::move(queue.front());
             queue.pop_front();
           }
-          Result r = Process(chunk, handler);
-          {
-            std::lock_guard lock(mutex);
-            done.emplace(chunk.seq, std::move(r));
-          }
-          resultReady.notify_one();
+          finished(chunk.seq, Process(chunk, handler));
         }
       });
 
-    std::uint64_t sent = 0, written = 0;
-    auto drain = [&](bool all) {
-      std::unique_lock lock(mutex);
-      while (written < sent) {
-        auto it = done.find(written);
-        if (it == done.end()) {
-          if (!all && sent - written < limit) return;
-          resultReady.wait(lock);
-          continue;
-        }
-        Result r = std::move(it->second);
-        done.erase(it);
-        ++written;
-        lock.unlock();
-        account(r);
-        lock.lock();
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        room.wait(lock, [&] { return stats.writeError || sent - written < limit; });
+        if (stats.writeError) break;
       }
-    };
-    while (!stats.writeError) {
       std::optional<Chunk> chunk = reader.Next();
       if (!chunk) break;
       {
@@ -270,11 +281,11 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
         ++sent;
       }
       workReady.notify_one();
-      drain(false);
     }
-    if (!stats.writeError) drain(true);
     {
-      std::lock_guard lock(mutex);
+      // Everything sent is written (or the sink failed), then the workers end.
+      std::unique_lock lock(mutex);
+      room.wait(lock, [&] { return stats.writeError || written == sent; });
       closing = true;
       queue.clear();
     }
