@@ -1,6 +1,8 @@
 """python3 -m ravost.plot: each figure written to a file of the size asked for, bad input
 refused with the library's message and nothing written."""
 
+import os
+import pathlib
 import subprocess
 import sys
 
@@ -12,12 +14,19 @@ matplotlib = pytest.importorskip(
 from matplotlib import colors as mcolors  # noqa: E402
 from matplotlib import image as mimage  # noqa: E402
 
+import ravost  # noqa: E402
 from ravost import plot  # noqa: E402
+
+# The command runs in a folder of its own, so a relative PYTHONPATH would no longer find the
+# module: hand it the folder this process imported it from.
+_MODULE_PATH = os.pathsep.join(
+    [str(pathlib.Path(ravost.__file__).resolve().parent.parent)]
+    + [p for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p])
 
 
 def _command(tmp_path, *args):
     return subprocess.run([sys.executable, "-m", "ravost.plot", *args], capture_output=True, text=True,
-                          cwd=tmp_path)
+                          cwd=tmp_path, env={**os.environ, "PYTHONPATH": _MODULE_PATH})
 
 
 @pytest.mark.parametrize("args", [
