@@ -44,7 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string back = Shortest(e.value) + (e.perNucleon ? " MeV/u" : " MeV");
     const m::Energy again = m::ParseEnergy(back);
     FUZZ_CHECK(again.value == e.value && again.perNucleon == e.perNucleon);
-    FUZZ_CHECK(std::isfinite(m::TotalEnergy(e, 238)) && std::isfinite(m::EnergyPerNucleon(e, 1)));
+    // The total of a per-nucleon energy is finite or refused: only the product can overflow.
+    double total = 0;
+    if (Try([&] { total = m::TotalEnergy(e, 238); }))
+      FUZZ_CHECK(std::isfinite(total));
+    else
+      FUZZ_CHECK(e.perNucleon && !std::isfinite(e.value * 238));
+    FUZZ_CHECK(std::isfinite(m::EnergyPerNucleon(e, 1)));
   }
   m::Thickness t;
   if (Try([&] { t = m::ParseThickness(text); })) {

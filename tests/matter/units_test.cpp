@@ -120,6 +120,15 @@ TEST(Units, TotalAndPerNucleon) {
   EXPECT_DOUBLE_EQ(EnergyPerNucleon(ParseEnergy("120MeV"), 12), 10);
   EXPECT_DOUBLE_EQ(EnergyPerNucleon(ParseEnergy("10AMeV"), 12), 10);
   EXPECT_THROW(TotalEnergy(ParseEnergy("1MeV/u"), 0), Error);
+  // A per-nucleon energy that is finite alone but not times the nucleons is refused by
+  // name, not passed on as infinity (found by fuzzing).
+  try {
+    TotalEnergy(ParseEnergy("6E306mev/amu"), 238);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "the energy 6e+306 MeV/u times the mass number 238 is beyond double precision");
+  }
+  EXPECT_DOUBLE_EQ(TotalEnergy(ParseEnergy("6E306mev/amu"), 1), 6e306);
 }
 
 TEST(Units, KindOfNonQuantities) {

@@ -2,6 +2,7 @@
 #include "ravost/matter/units.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,7 +211,15 @@ Energy ParseEnergy(std::string_view text) {
 
 double TotalEnergy(const Energy& energy, int massNumber) {
   if (massNumber < 1) throw Error("mass number " + std::to_string(massNumber) + " is below 1");
-  return energy.perNucleon ? energy.value * massNumber : energy.value;
+  if (!energy.perNucleon) return energy.value;
+  const double total = energy.value * massNumber;
+  if (!std::isfinite(total)) {
+    char value[32];
+    char* end = std::to_chars(value, value + sizeof value, energy.value).ptr;
+    throw Error("the energy " + std::string(value, end) + " MeV/u times the mass number " +
+                std::to_string(massNumber) + " is beyond double precision");
+  }
+  return total;
 }
 
 double EnergyPerNucleon(const Energy& energy, int massNumber) {
