@@ -5,7 +5,9 @@
 // erratum) and of data/reference/nist-materials.csv and nist-material-ids.csv.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "ravost/data/stopping.h"
@@ -18,10 +20,11 @@ TEST(EvaluatedData, EverySetHasItsTablesOnIncreasingGridsOfPositiveValues) {
     StoppingSet set;
     std::size_t tables, energies;
   };
-  // ICRU 73: 56 materials times 16 ions, less the 27 defective blocks (SOURCES.md).
+  // ICRU 73: 56 materials times 16 ions, less the 46 defective blocks (SOURCES.md); the
+  // revised water and air: 2 x 18 ions, less their two sodium blocks.
   for (const Expect& e : {Expect{StoppingSet::Pstar, 12, 132}, Expect{StoppingSet::Astar, 74, 122},
-                          Expect{StoppingSet::Icru73, 56 * 16 - 27, 53},
-                          Expect{StoppingSet::Icru73Revised, 36, 53}}) {
+                          Expect{StoppingSet::Icru73, 56 * 16 - 46, 53},
+                          Expect{StoppingSet::Icru73Revised, 36 - 2, 53}}) {
     const auto tables = StoppingTables(e.set);
     EXPECT_EQ(tables.size(), e.tables) << StoppingSetName(e.set);
     for (const StoppingTable& t : tables) {
@@ -77,18 +80,27 @@ TEST(EvaluatedData, SpotValuesOfTheSourceFiles) {
 
 TEST(EvaluatedData, TheDefectiveIcru73BlocksAreLeftOutAndNothingElse) {
   // Shifted by one energy step: ions Z = 11..18 in argon, photographic emulsion, water
-  // vapour. Copies of another ion's block: S in Ti, F in nylon 6, Li in NaI.
-  auto defective = [](int material, int z) {
+  // vapour. Copies of another ion's block: S in Ti, F in nylon 6, Li in NaI. Sodium ions
+  // off the course from neon to magnesium: in Al, water, air and sixteen more compounds.
+  constexpr int kSodiumOff[] = {13,  99,  103, 104, 119, 120, 126, 134, 169, 179,
+                                185, 189, 202, 216, 219, 222, 263, 264, 276};
+  auto defective = [&](int material, int z) {
     if (material == 18 || material == 215 || material == 277) return z >= 11;
+    if (z == 11 && std::ranges::find(kSodiumOff, material) != std::end(kSodiumOff)) return true;
     return (material == 22 && z == 16) || (material == 209 && z == 9) ||
            (material == 252 && z == 3);
   };
-  for (const int material : {18, 215, 277, 22, 209, 252, 13, 276}) {
+  // The defective ones, and neighbours of theirs that are sound (Si, polyethylene, Ne).
+  for (const int material : {18, 215, 277, 22, 209, 252, 13, 276, 222, 14, 221, 10}) {
     for (int z = 3; z <= 18; ++z)
       EXPECT_EQ(FindStoppingTable(StoppingSet::Icru73, material, z) == nullptr,
                 defective(material, z))
           << material << " " << z;
   }
+  for (const int material : {104, 276})
+    for (int z = 1; z <= 18; ++z)
+      EXPECT_EQ(FindStoppingTable(StoppingSet::Icru73Revised, material, z) == nullptr, z == 11)
+          << "revised " << material << " " << z;
   EXPECT_EQ(FindStoppingTable(StoppingSet::Pstar, 276, 2), nullptr);
   EXPECT_EQ(FindStoppingTable(StoppingSet::Astar, 28, 2), nullptr);  // no nickel in ASTAR
 }
