@@ -21,7 +21,8 @@ const calculation = new URLSearchParams([
 (async () => {
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--proxy-server=127.0.0.1:9'],
   });
   const page = await browser.newPage({ viewport: { width: 1320, height: 900 } });
   await page.goto(`${origin}/index.html`);

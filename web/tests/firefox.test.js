@@ -25,8 +25,18 @@ class Firefox {
   static async launch() {
     if (typeof WebSocket !== 'function') throw new Error('no WebSocket in this Node.js: run it with --experimental-websocket');
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'firefox-'));
-    // No first-run pages, no updates, no telemetry: nothing but the pages is asked for.
+    // No first-run pages, no updates, no telemetry, and whatever is still asked of another
+    // host goes to a proxy on this machine that is not there (the loopback address, where
+    // the pages are, is never sent to a proxy): nothing leaves the machine.
     fs.writeFileSync(path.join(profile, 'user.js'), [
+      'user_pref("network.proxy.type", 1);',
+      'user_pref("network.proxy.http", "127.0.0.1");',
+      'user_pref("network.proxy.http_port", 9);',
+      'user_pref("network.proxy.ssl", "127.0.0.1");',
+      'user_pref("network.proxy.ssl_port", 9);',
+      'user_pref("network.proxy.allow_hijacking_localhost", false);',
+      'user_pref("network.dns.disablePrefetch", true);',
+      'user_pref("network.trr.mode", 5);',
       'user_pref("browser.shell.checkDefaultBrowser", false);',
       'user_pref("app.update.enabled", false);',
       'user_pref("datareporting.policy.dataSubmissionEnabled", false);',

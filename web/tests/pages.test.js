@@ -25,8 +25,10 @@ before(async () => {
   ({ origin, server } = await startServer());
   browser = await chromium.launch({
     executablePath: findBrowser('CHROMIUM', ['chromium', 'chromium-browser'], 'scripts/setup.sh --web'),
+    // Whatever the browser itself would still ask of another host goes to a proxy on this
+    // machine that is not there (the loopback address, where the pages are, bypasses it).
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+           '--disable-component-update', '--disable-sync', '--proxy-server=127.0.0.1:9'],
   });
 });
 
