@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstring>
 
 #include "ravost/calc_state.h"
 #include "ravost/data/elements.h"
@@ -181,43 +182,56 @@ void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack
         if (c == kThickness) output::AppendJsonNumber(text, stack.thickness(i));
       }
     }
-  e0Text_.clear();
-  output::AppendJsonNumber(e0Text_, e0);
   const physics::Traversal traversal = stack.Traverse(e0);
+  // Room for every row, then the text written in place.
+  const std::size_t rowRoom = keys[kE0].size() + keys[kLoss].size() + keys[kExit].size() + keys[kStopped].size() +
+                              keys[kStopDepth].size() + 5 * output::kMaxShortest + 16;
+  std::size_t room = 0;
+  for (std::size_t i = 0; i < traversal.layers.size(); ++i) room += rowRoom + layerTexts_[i].size();
+  const std::size_t start = out.size();
+  out.resize(start + room);
+  char* p = out.data() + start;
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  char e0Buffer[output::kMaxShortest];
+  const std::string_view e0Text(e0Buffer, static_cast<std::size_t>(output::WriteJsonNumber(e0Buffer, e0) - e0Buffer));
   // Each layer's entry is the energy behind the one before: its text is written once.
   double previousExit = e0;
-  exitText_ = e0Text_;
+  std::string_view previousText = e0Text;
   for (std::size_t i = 0; i < traversal.layers.size(); ++i) {
-    const physics::LayerPassage& p = traversal.layers[i];
-    if (i) out += ',';
-    out += '{';
-    out += keys[kE0];
-    out += e0Text_;
-    out += layerTexts_[i];
-    if (SameBits(p.entryEnergy, previousExit))
-      out += exitText_;
+    const physics::LayerPassage& l = traversal.layers[i];
+    if (i) *p++ = ',';
+    *p++ = '{';
+    put(keys[kE0]);
+    put(e0Text);
+    put(layerTexts_[i]);
+    if (SameBits(l.entryEnergy, previousExit))
+      put(previousText);
     else
-      output::AppendJsonNumber(out, p.entryEnergy);
-    out += ',';
-    out += keys[kLoss];
-    output::AppendJsonNumber(out, p.loss);
-    out += ',';
-    out += keys[kExit];
-    exitText_.clear();
-    output::AppendJsonNumber(exitText_, p.exitEnergy);
-    out += exitText_;
-    previousExit = p.exitEnergy;
-    out += ',';
-    out += keys[kStopped];
-    out += p.stopped ? "true" : "false";
-    out += ',';
-    out += keys[kStopDepth];
-    if (p.stopped)
-      output::AppendJsonNumber(out, p.stopDepth);
+      p = output::WriteJsonNumber(p, l.entryEnergy);
+    *p++ = ',';
+    put(keys[kLoss]);
+    p = output::WriteJsonNumber(p, l.loss);
+    *p++ = ',';
+    put(keys[kExit]);
+    char* const exitText = p;
+    p = output::WriteJsonNumber(p, l.exitEnergy);
+    previousText = std::string_view(exitText, static_cast<std::size_t>(p - exitText));  // `out` keeps its room
+    previousExit = l.exitEnergy;
+    *p++ = ',';
+    put(keys[kStopped]);
+    put(l.stopped ? "true" : "false");
+    *p++ = ',';
+    put(keys[kStopDepth]);
+    if (l.stopped)
+      p = output::WriteJsonNumber(p, l.stopDepth);
     else
-      out += "null";
-    out += '}';
+      put("null");
+    *p++ = '}';
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 Table StackTable(const physics::PreparedStack& stack, const std::vector<double>& energies) {

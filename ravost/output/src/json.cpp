@@ -156,17 +156,14 @@ void WriteDigits(char* end, std::uint64_t n, int count) {
 // The text of fmt's "{}" (fixed notation for decimal exponents from -4 to 15, else d.ddde±XX),
 // laid out here from fmt's own shortest digits: fmt's general writer spends twice as long
 // as the digits take, and the batch writes some fifteen numbers a case.
-void AppendShortest(std::string& out, double value) {
-  char buffer[40];
-  char* p = buffer;
+char* WriteShortest(char* p, double value) {
   if (std::signbit(value)) {
     *p++ = '-';
     value = -value;
   }
   if (!std::isfinite(value)) {
-    out.append(buffer, static_cast<std::size_t>(p - buffer));
-    out += std::isnan(value) ? "nan" : "inf";
-    return;
+    std::memcpy(p, std::isnan(value) ? "nan" : "inf", 3);
+    return p + 3;
   }
   const auto decimal = fmt::detail::dragonbox::to_decimal(value);
   const std::uint64_t digits = decimal.significand;
@@ -213,7 +210,20 @@ void AppendShortest(std::string& out, double value) {
     WriteDigits(p + count, digits, count);
     p += count;
   }
-  out.append(buffer, static_cast<std::size_t>(p - buffer));
+  return p;
+}
+
+void AppendShortest(std::string& out, double value) {
+  char buffer[kMaxShortest];
+  out.append(buffer, static_cast<std::size_t>(WriteShortest(buffer, value) - buffer));
+}
+
+char* WriteJsonNumber(char* p, double value) {
+  if (!std::isfinite(value)) {
+    std::memcpy(p, "null", 4);
+    return p + 4;
+  }
+  return WriteShortest(p, value);
 }
 
 void AppendJsonNumber(std::string& out, double value) {

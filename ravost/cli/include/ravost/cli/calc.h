@@ -78,7 +78,6 @@ class StackRowsJson {
 
  private:
   std::vector<std::string> layerTexts_;  // ,"layer":N,"material":...,"thickness":T,"entry":
-  std::string e0Text_, exitText_;
 };
 
 // The thickness of `material` that takes the ion from `energy` to `residual` MeV.
