@@ -2,11 +2,11 @@
 #include "ravost/matter/units.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/charconv.h"
 #include "ravost/physics/error.h"
 #include "text.h"
 #include "units_detail.h"
@@ -215,7 +215,7 @@ double TotalEnergy(const Energy& energy, int massNumber) {
   const double total = energy.value * massNumber;
   if (!std::isfinite(total)) {
     char value[32];
-    char* end = std::to_chars(value, value + sizeof value, energy.value).ptr;
+    char* end = nt::FormatShortest(value, value + sizeof value, energy.value).ptr;
     throw Error("the energy " + std::string(value, end) + " MeV/u times the mass number " +
                 std::to_string(massNumber) + " is beyond double precision");
   }
