@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fast_math.h"
 #include "ravost/physics/detail/fit_model.h"
 #include "ravost/physics/error.h"
 
@@ -223,9 +224,9 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
   auto sample = [&](double x, const Sample* near = nullptr) {
     double sx = 0, se = 0;
     const double guess =
-        near && std::isfinite(near->g) ? near->e + (x - near->x) * std::exp(near->g) : 0.0;
+        near && std::isfinite(near->g) ? near->e + (x - near->x) * detail::ExpInline(near->g) : 0.0;
     Sample p{x, SolverAccess::InFront(c, x, t, &sx, &se, guess), 0};
-    p.g = std::isnan(p.e) || !(sx > 0) ? -INFINITY : std::log(se / sx);
+    p.g = std::isnan(p.e) || !(sx > 0) ? -INFINITY : detail::LogInline(se / sx);
     return p;
   };
   const double a = ion.a();
@@ -246,10 +247,10 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
     int side = 0;
     double glo = lo.g, ghi = hi.g;
     for (int iteration = 0; iteration < 60; ++iteration) {
-      const double llo = std::log(lo.x), lhi = std::log(hi.x);
+      const double llo = detail::LogInline(lo.x), lhi = detail::LogInline(hi.x);
       double l = (llo * ghi - lhi * glo) / (ghi - glo);
       if (!(l > llo && l < lhi)) l = 0.5 * (llo + lhi);
-      const double xs = std::exp(l);
+      const double xs = detail::ExpInline(l);
       const Sample p = sample(xs, std::fabs(l - llo) < std::fabs(lhi - l) ? &lo : &hi);
       best = p;
       // The loss is flat at its maximum: 1e-5 in ln x leaves it good to about 1e-10.
