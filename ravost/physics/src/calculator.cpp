@@ -10,16 +10,13 @@
 #include "ravost/physics/detail/evaluated.h"
 #include "ravost/physics/error.h"
 #include "ravost/physics/stopping.h"
+#include "message_number.h"
 
 namespace ravost::physics {
 
 namespace {
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+using detail::Number;
 
 }  // namespace
 

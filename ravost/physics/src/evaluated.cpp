@@ -31,6 +31,7 @@
 #include "ravost/data/stopping.h"
 #include "ravost/physics/error.h"
 #include "ravost/physics/fit_data.h"
+#include "message_number.h"
 
 namespace ravost::physics::detail {
 
@@ -49,11 +50,7 @@ constexpr int kPointsPerDecade = 40;  // knots of the curves the rules make
 constexpr double kBetheFadeLow = 1.0;
 constexpr double kBetheFadeHigh = 3.0;
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+using detail::Number;
 
 std::string ElementName(int z) {
   const data::ElementInfo* e = data::Element(z);

@@ -9,16 +9,13 @@
 #include "ravost/data/elements.h"
 #include "ravost/physics/error.h"
 #include "ravost/physics/ion.h"
+#include "message_number.h"
 
 namespace ravost::physics {
 
 namespace {
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+using detail::Number;
 
 bool PositiveFinite(double v) { return std::isfinite(v) && v > 0; }
 

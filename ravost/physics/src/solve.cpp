@@ -8,6 +8,7 @@
 #include "fast_math.h"
 #include "ravost/physics/detail/fit_model.h"
 #include "ravost/physics/error.h"
+#include "message_number.h"
 
 namespace ravost::physics {
 
@@ -40,11 +41,7 @@ namespace {
 
 using detail::SolverAccess;
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+using detail::Number;
 
 Solution Found(double v) { return {true, v, {}}; }
 Solution NotFound(std::string why) { return {false, 0, std::move(why)}; }

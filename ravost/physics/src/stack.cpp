@@ -6,16 +6,13 @@
 #include <string>
 
 #include "ravost/physics/error.h"
+#include "message_number.h"
 
 namespace ravost::physics {
 
 namespace {
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+using detail::Number;
 
 void CheckThickness(double t, std::size_t index) {
   if (!(std::isfinite(t) && t >= 0)) {

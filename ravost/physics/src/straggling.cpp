@@ -11,6 +11,7 @@
 #include "ravost/data/nuclides.h"
 #include "ravost/physics/detail/second_moment.h"
 #include "ravost/physics/error.h"
+#include "message_number.h"
 
 namespace ravost::physics {
 
@@ -26,11 +27,7 @@ constexpr double kFineStructure = 1 / 137.035999084;  // CODATA 2018
 constexpr double kHighlandMeV = 13.6;
 constexpr double kHighlandLog = 0.038;
 
-std::string Number(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6g", v);
-  return buf;
-}
+using detail::Number;
 
 // Velocity and momentum of a body of `mass` MeV/c^2 with kinetic energy `energy` MeV.
 struct Motion {
