@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ravost/cli/batch.h"
@@ -17,10 +18,17 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 
 void BM_BatchStackCase(benchmark::State& state) {
   const std::string spread = state.range(0) ? "" : ",\"spread\":false";
-  std::vector<std::string> lines;
+  // Each line held with the room the runner leaves after a line.
+  std::vector<std::string> texts;
+  std::vector<std::string_view> lines;
   for (int i = 0; i < 1000; ++i)
-    lines.push_back("{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"" + std::to_string(60.0 + 0.19 * i) +
+    texts.push_back("{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"" + std::to_string(60.0 + 0.19 * i) +
                     "MeV\",\"layers\":[\"mylar 2um\",\"isobutane 50mbar 6cm\",\"Si 300um\"]" + spread + "}");
+  for (std::string& t : texts) {
+    const std::size_t size = t.size();
+    t.append(ravost::batch::kLinePadding, ' ');
+    lines.emplace_back(t.data(), size);
+  }
   const ravost::batch::Handler handler = ravost::cli::MakeCaseHandler();
   std::string out;
   std::size_t i = 0;

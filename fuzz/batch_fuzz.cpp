@@ -14,8 +14,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 512) return 0;  // a case is a short line
-  const std::string_view line(reinterpret_cast<const char*>(data), size);
-  if (line.find('\n') != std::string_view::npos) return 0;  // the runner cuts the lines
+  // The line with the room the runner leaves after every line.
+  std::string text(reinterpret_cast<const char*>(data), size);
+  if (text.find('\n') != std::string::npos) return 0;  // the runner cuts the lines
+  text.append(ravost::batch::kLinePadding, ' ');
+  const std::string_view line(text.data(), size);
   static const ravost::batch::Handler handler = ravost::cli::MakeCaseHandler();
   constexpr std::uint64_t kNumber = 17;
   std::string out;

@@ -14,7 +14,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,13 +21,12 @@ namespace ravost::batch {
 
 namespace {
 
-constexpr std::size_t kReadSize = 1 << 20;
-
-// A run of whole lines and the number of its first line.
+// A run of whole lines, read straight into its own buffer, and the number of its first line.
 struct Chunk {
   std::uint64_t seq = 0;
   std::uint64_t firstLine = 0;
-  std::string text;  // lines, each ended by '\n'
+  std::size_t size = 0;  // text[0, size): lines, each ended by '\n'; kLinePadding bytes follow
+  std::string text;      // its room, kept for the next chunk
 };
 
 struct Result {
@@ -37,92 +35,95 @@ struct Result {
   std::uint64_t failed = 0;
 };
 
-Result Process(const Chunk& chunk, const Handler& handler) {
-  Result r;
-  r.text.reserve(chunk.text.size() * 6);  // results are a few times longer than cases
-  std::size_t pos = 0;
+// The results of a chunk's lines, into `r` (whose room is kept).
+void Process(const Chunk& chunk, const Handler& handler, Result& r) {
+  r.text.clear();
+  r.lines = 0;
+  r.failed = 0;
+  r.text.reserve(chunk.size * 6);  // results are a few times longer than cases
+  const char* p = chunk.text.data();
+  const char* const end = p + chunk.size;
   std::uint64_t number = chunk.firstLine;
-  while (pos < chunk.text.size()) {
-    const std::size_t end = chunk.text.find('\n', pos);
-    std::string_view line(chunk.text.data() + pos, end - pos);
+  while (p < end) {
+    const char* const nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    std::string_view line(p, static_cast<std::size_t>(nl - p));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!handler(line, number, r.text)) ++r.failed;
     r.text += '\n';
     ++r.lines;
     ++number;
-    pos = end + 1;
+    p = nl + 1;
   }
-  return r;
 }
 
-// Reads the input and cuts it into chunks of whole lines.
+std::uint64_t CountLines(const char* p, std::size_t n) {
+  std::uint64_t lines = 0;
+  for (std::size_t i = 0; i < n; ++i) lines += p[i] == '\n';
+  return lines;
+}
+
+// Reads the input into chunks of whole lines, about `chunkBytes` each: the part line at
+// the end of a read is carried into the next chunk.
 class Reader {
  public:
-  Reader(int fd, std::size_t chunkLines, std::uint64_t firstLine)
-      : fd_(fd), chunkLines_(chunkLines), nextLine_(firstLine) {}
+  Reader(int fd, std::size_t chunkBytes, std::uint64_t firstLine)
+      : fd_(fd), chunkBytes_(chunkBytes), nextLine_(firstLine) {}
 
-  // The next chunk, or nullopt at the end (or on a read error: see error()).
-  std::optional<Chunk> Next() {
-    for (;;) {
-      // Cut as many lines as the chunk takes from what is buffered.
-      std::size_t pos = start_, lines = 0, cut = std::string::npos;
-      while (lines < chunkLines_) {
-        const std::size_t nl = buffer_.find('\n', pos);
-        if (nl == std::string::npos) break;
-        pos = nl + 1;
-        cut = pos;
-        ++lines;
+  // The next chunk into `c`, or false at the end (or on a read error: see error()).
+  bool Next(Chunk& c) {
+    std::string& t = c.text;
+    const auto room = [&t](std::size_t n) {
+      if (t.size() < n) t.resize(n);
+    };
+    room(carry_.size() + chunkBytes_ + kLinePadding);
+    std::memcpy(t.data(), carry_.data(), carry_.size());
+    std::size_t size = carry_.size();
+    std::size_t scanned = size;  // the carried part holds no line end
+    carry_.clear();
+    while (!eof_) {
+      room(size + chunkBytes_ + kLinePadding);
+      ssize_t n;
+      do {
+        n = ::read(fd_, t.data() + size, chunkBytes_);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        error_ = std::strerror(errno);
+        n = 0;
       }
-      if (lines == chunkLines_ || (eof_ && cut != std::string::npos)) return Take(cut, lines);
-      if (eof_) {
-        if (start_ < buffer_.size()) {  // a last line without its line end
-          buffer_ += '\n';
-          return Take(buffer_.size(), 1);
-        }
-        return std::nullopt;
+      if (n == 0) {
+        eof_ = true;
+        break;
       }
-      Fill();
+      bytesRead_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+      size += static_cast<std::size_t>(n);
+      if (const void* nl = ::memrchr(t.data() + scanned, '\n', size - scanned)) {
+        const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(nl) - t.data()) + 1;
+        carry_.assign(t.data() + cut, size - cut);
+        size = cut;
+        break;
+      }
+      scanned = size;  // a line longer than a read: read on
     }
+    if (size == 0) return false;
+    if (t[size - 1] != '\n') {  // a last line without its line end
+      room(size + 1 + kLinePadding);
+      t[size++] = '\n';
+    }
+    std::memset(t.data() + size, ' ', kLinePadding);
+    c.seq = seq_++;
+    c.firstLine = nextLine_;
+    c.size = size;
+    nextLine_ += CountLines(t.data(), size);
+    return true;
   }
 
   std::uint64_t bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
   const std::string& error() const { return error_; }
 
  private:
-  Chunk Take(std::size_t cut, std::size_t lines) {
-    Chunk c;
-    c.seq = seq_++;
-    c.firstLine = nextLine_;
-    c.text.assign(buffer_, start_, cut - start_);
-    nextLine_ += lines;
-    start_ = cut;
-    return c;
-  }
-
-  void Fill() {
-    if (start_ > 0) {
-      buffer_.erase(0, start_);
-      start_ = 0;
-    }
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kReadSize);
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer_.data() + old, kReadSize);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      error_ = std::strerror(errno);
-      n = 0;
-    }
-    buffer_.resize(old + static_cast<std::size_t>(n));
-    bytesRead_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
-    if (n == 0) eof_ = true;
-  }
-
   int fd_;
-  std::size_t chunkLines_;
-  std::string buffer_;
-  std::size_t start_ = 0;
+  std::size_t chunkBytes_;
+  std::string carry_;  // the start of a line the last read cut
   bool eof_ = false;
   std::uint64_t seq_ = 0;
   std::uint64_t nextLine_;
@@ -196,37 +197,37 @@ unsigned ThreadCount(unsigned threads) {
 Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Options& options) {
   Stats stats;
   const unsigned threads = ThreadCount(options.threads);
-  Reader reader(inputFd, std::max<std::size_t>(1, options.chunkLines), options.firstLine);
+  Reader reader(inputFd, std::max<std::size_t>(1, options.chunkBytes), options.firstLine);
   ProgressBar bar(options.progress, InputSize(inputFd));
-
-  auto account = [&](const Result& r) {
-    stats.lines += r.lines;
-    stats.failed += r.failed;
-    if (!stats.writeError && !sink(r.text)) stats.writeError = true;
-    bar.Update(stats.lines, reader.bytesRead());
-  };
 
   if (threads == 1) {
     const Handler handler = factory();
-    while (!stats.writeError) {
-      std::optional<Chunk> chunk = reader.Next();
-      if (!chunk) break;
-      account(Process(*chunk, handler));
+    Chunk chunk;
+    Result r;
+    while (!stats.writeError && reader.Next(chunk)) {
+      Process(chunk, handler, r);
+      stats.lines += r.lines;
+      stats.failed += r.failed;
+      if (!sink(r.text)) stats.writeError = true;
+      bar.Update(stats.lines, reader.bytesRead());
     }
   } else {
     // The reading thread hands chunks to the workers. A worker whose chunk is the next to
     // go out writes it, and after it every chunk that is done and next in turn; the
     // others leave theirs and go on computing. So the results leave in input order, one
     // writer at a time, and the copying of the output is not all on the reading thread.
-    // At most `limit` chunks are in flight, so memory stays bounded.
+    // At most `limit` chunks are in flight, so memory stays bounded; their buffers go
+    // round again (no allocation, no fresh pages, once the pipeline is full).
     const std::size_t limit = 4 * static_cast<std::size_t>(threads);
     std::mutex mutex;
     std::condition_variable workReady, room;
     std::deque<Chunk> queue;
     std::map<std::uint64_t, Result> done;
+    std::vector<Chunk> spareChunks;
+    std::vector<Result> spareResults;
     std::uint64_t sent = 0, written = 0;
     bool writing = false, closing = false;
-    auto finished = [&](std::uint64_t seq, Result r) {
+    auto finished = [&](std::uint64_t seq, Result& r) {
       std::unique_lock lock(mutex);
       done.emplace(seq, std::move(r));
       if (writing) return;  // the writer takes it in turn
@@ -243,6 +244,7 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
         const bool ok = failedBefore || sink(next.text);
         bar.Update(stats.lines, reader.bytesRead());
         lock.lock();
+        spareResults.push_back(std::move(next));
         if (!ok) stats.writeError = true;
         ++written;
       }
@@ -254,30 +256,41 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
     for (unsigned t = 0; t < threads; ++t)
       pool.emplace_back([&] {
         const Handler handler = factory();
+        Chunk chunk;
+        Result r;
         for (;;) {
-          Chunk chunk;
           {
             std::unique_lock lock(mutex);
+            if (!chunk.text.empty()) spareChunks.push_back(std::move(chunk));
             workReady.wait(lock, [&] { return closing || !queue.empty(); });
             if (queue.empty()) return;
             chunk = std::move(queue.front());
             queue.pop_front();
+            if (!spareResults.empty()) {
+              r = std::move(spareResults.back());
+              spareResults.pop_back();
+            }
           }
-          finished(chunk.seq, Process(chunk, handler));
+          Process(chunk, handler, r);
+          finished(chunk.seq, r);
         }
       });
 
     for (;;) {
+      Chunk chunk;
       {
         std::unique_lock lock(mutex);
         room.wait(lock, [&] { return stats.writeError || sent - written < limit; });
         if (stats.writeError) break;
+        if (!spareChunks.empty()) {
+          chunk = std::move(spareChunks.back());
+          spareChunks.pop_back();
+        }
       }
-      std::optional<Chunk> chunk = reader.Next();
-      if (!chunk) break;
+      if (!reader.Next(chunk)) break;
       {
         std::lock_guard lock(mutex);
-        queue.push_back(std::move(*chunk));
+        queue.push_back(std::move(chunk));
         ++sent;
       }
       workReady.notify_one();

@@ -170,10 +170,10 @@ class CaseHandler {
  private:
   void Read(std::string_view line, Case& c) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) throw CaseError("empty line");
-    buffer_.assign(line);
-    buffer_.resize(line.size() + simdjson::SIMDJSON_PADDING, ' ');
+    // Parsed where it lies: the runner leaves room for simdjson's reading ahead after it.
+    static_assert(batch::kLinePadding >= simdjson::SIMDJSON_PADDING);
     dom::element doc;
-    if (const auto err = parser_.parse(buffer_.data(), line.size(), false).get(doc); err != simdjson::SUCCESS)
+    if (const auto err = parser_.parse(line.data(), line.size(), false).get(doc); err != simdjson::SUCCESS)
       throw CaseError(std::string("not JSON: ") + simdjson::error_message(err));
     dom::object object;
     if (doc.get_object().get(object) != simdjson::SUCCESS) throw CaseError("not a JSON object");
@@ -370,7 +370,6 @@ class CaseHandler {
   }
 
   dom::parser parser_;
-  std::string buffer_;
   Case case_;
   Cache<physics::Ion> ions_;
   Cache<GivenMaterial> materials_;

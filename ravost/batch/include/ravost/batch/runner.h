@@ -16,8 +16,13 @@
 
 namespace ravost::batch {
 
-// Handles one input line (without its line end; `number` counts from 1) and appends the
-// result line to `out` without a line end. Returns false for a case that failed (its
+// Readable bytes that follow every line a handler is given (the line end, the lines after
+// it, or filler at the end of a chunk), so that a parser that reads ahead in blocks can
+// take the line where it lies.
+inline constexpr std::size_t kLinePadding = 64;
+
+// Handles one input line (without its line end; `number` counts from 1; kLinePadding
+// readable bytes after it) and appends the result line to `out` without a line end. Returns false for a case that failed (its
 // result line says why); the run goes on.
 using Handler = std::function<bool(std::string_view line, std::uint64_t number, std::string& out)>;
 using HandlerFactory = std::function<Handler()>;
@@ -27,7 +32,7 @@ using Sink = std::function<bool(std::string_view bytes)>;
 struct Options {
   unsigned threads = 0;          // 0: one per core
   bool progress = false;         // a progress bar on standard error
-  std::size_t chunkLines = 512;  // lines handed to a thread at a time
+  std::size_t chunkBytes = 64 << 10;  // input handed to a thread at a time (whole lines)
   std::uint64_t firstLine = 1;   // the number of the first line (a shard of a larger input)
 };
 
