@@ -6,7 +6,8 @@
 // Reference values: the embedded tables (data/reference/stopping, sources in SOURCES.md
 // there): NIST PSTAR electronic S and CSDA ranges, NIST ASTAR, ICRU Report 73 with its
 // revised water and air tables; for Pb and U, ASTAR scaled with the effective charges of
-// Hubert, Bimbot and Gauvin, At. Data Nucl. Data Tables 46 (1990) 1.
+// Hubert, Bimbot and Gauvin, At. Data Nucl. Data Tables 46 (1990) 1, a recipe that is itself
+// measured against ICRU 73 for the ions Z = 3..18.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,6 +105,10 @@ TEST(Accuracy, IonsZ3To18AgainstIcru73) {
       {IonClass::Medium, Variant::Scaled, kR, {{{9.33, 82.1}, {4.86, 56.2}, {2.30, 22.6}, {1.05, 7.4}, {0.64, 3.0}}}},
       {IonClass::Medium, Variant::Bragg, kS, {{{5.02, 52.8}, {2.47, 33.9}, {1.37, 17.8}, {0.83, 5.2}, {0.59, 3.4}}}},
       {IonClass::Medium, Variant::Bragg, kR, {{{5.32, 42.0}, {3.88, 41.2}, {1.77, 23.1}, {0.96, 8.6}, {0.65, 3.6}}}},
+      // The recipe of the Pb/U reference where it can be checked: HBG's scaling of the
+      // material's ASTAR alphas (2.5..250 MeV/u) against ICRU 73's ions.
+      {IonClass::Light, Variant::HubertScaling, kS, {{{-1, -1}, {-1, -1}, {3.30, 12.5}, {0.92, 8.7}, {0.78, 3.6}}}},
+      {IonClass::Medium, Variant::HubertScaling, kS, {{{-1, -1}, {-1, -1}, {3.80, 22.5}, {1.51, 10.8}, {1.02, 3.5}}}},
   };
   Check(ReferenceSet::Icru73, rows);
 }

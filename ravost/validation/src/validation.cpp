@@ -20,6 +20,7 @@ using physics::detail::EvaluatedCurves;
 using physics::detail::EvaluatedOptions;
 
 constexpr double kNaN = NAN;
+constexpr double kAstarTop = 250.0;  // MeV/u, ASTAR's highest energy
 
 // The mass number of the ion the tables stand for: the most abundant isotope.
 int MassNumber(int z) {
@@ -51,6 +52,15 @@ double MeanTargetZ(const physics::Material& m) {
     sum += n * std::log(components[k].z);
   }
   return std::exp(sum / electrons);
+}
+
+// (Z gamma_Z)^2 / (2 gamma_He)^2: the factor of Hubert, Bimbot and Gauvin from the alpha's
+// stopping to that of an ion of charge number z at energy per nucleon e in a target of
+// charge number zTarget.
+double HubertFactor(double e, int z, double zTarget) {
+  const double q = z * physics::detail::HubertIonCharge(e, z, zTarget) /
+                   (2.0 * physics::detail::HubertHeliumCharge(e));
+  return q * q;
 }
 
 struct Pair {
@@ -140,6 +150,7 @@ std::string_view VariantName(Variant v) {
     case Variant::Evaluated: return "evaluated";
     case Variant::Scaled: return "evaluated, table withheld";
     case Variant::Bragg: return "evaluated, Bragg";
+    case Variant::HubertScaling: return "Hubert-Bimbot-Gauvin scaling of ASTAR";
   }
   return "";
 }
@@ -168,7 +179,7 @@ std::vector<Point> Compute(ReferenceSet set) {
     const physics::Ion ion(pair.ionZ, MassNumber(pair.ionZ));
     const physics::Calculator fit(ion, material);
 
-    std::array<std::shared_ptr<const EvaluatedCurves>, 4> curves;
+    std::array<std::shared_ptr<const EvaluatedCurves>, 4> curves;  // by Variant, Fit unused
     for (Variant v : {Variant::Evaluated, Variant::Scaled, Variant::Bragg}) {
       if (set == ReferenceSet::Hubert && v != Variant::Evaluated) continue;
       try {
@@ -178,7 +189,12 @@ std::vector<Point> Compute(ReferenceSet set) {
         // This variant cannot serve the pair: its deviations stay NaN.
       }
     }
-    const double zTarget = set == ReferenceSet::Hubert ? MeanTargetZ(material) : 0;
+    const double zTarget =
+        set == ReferenceSet::Hubert || set == ReferenceSet::Icru73 ? MeanTargetZ(material) : 0;
+    // ICRU 73's ions against the Hubert-Bimbot-Gauvin scaling of the material's ASTAR alphas.
+    std::shared_ptr<const EvaluatedCurves> alphas;
+    if (set == ReferenceSet::Icru73 && data::FindStoppingTable(data::StoppingSet::Astar, id, 2))
+      alphas = physics::detail::MakeEvaluatedCurves(physics::Ion(2, 4), material, conditions);
     // Reference ranges of ASTAR and ICRU 73: the table's own curve, integrated.
     std::shared_ptr<const EvaluatedCurves> own;
     if (set == ReferenceSet::Astar || set == ReferenceSet::Icru73)
@@ -200,9 +216,7 @@ std::vector<Point> Compute(ReferenceSet set) {
         p.range = 1e-3 * physics::detail::EvaluatedRange(*own, e);
       if (set == ReferenceSet::Hubert) {
         if (e < physics::detail::kHeavyIonMinEnergy) continue;
-        const double q = ion.z() * physics::detail::HubertIonCharge(e, ion.z(), zTarget) /
-                         (2.0 * physics::detail::HubertHeliumCharge(e));
-        p.stopping *= q * q;
+        p.stopping *= HubertFactor(e, ion.z(), zTarget);
       }
       p.dS.fill(kNaN);
       p.dR.fill(kNaN);
@@ -219,6 +233,11 @@ std::vector<Point> Compute(ReferenceSet set) {
         p.dS[k] = Relative(1e3 * physics::detail::EvaluatedElectronic(*c, e), p.stopping);
         p.dR[k] = Relative(1e-3 * physics::detail::EvaluatedRange(*c, e), p.range);
       }
+      if (alphas && e >= physics::detail::EvaluatedMinEnergy(*alphas) && e <= kAstarTop)
+        p.alphaStopping = 1e3 * physics::detail::EvaluatedElectronic(*alphas, e);
+      if (alphas && e >= physics::detail::kHeavyIonMinEnergy && e <= kAstarTop)
+        p.dS[static_cast<std::size_t>(Variant::HubertScaling)] =
+            Relative(p.alphaStopping * HubertFactor(e, ion.z(), zTarget), p.stopping);
       points.push_back(std::move(p));
     }
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -50,9 +51,13 @@ enum class Variant {
               // ion, scaled (PSTAR: from ASTAR; ASTAR: from ICRU 73; ICRU 73: from ASTAR)
   Bragg,      // the evaluated model without any table of the material: Bragg additivity
               // (an element: interpolated between its neighbours)
+  HubertScaling,  // not a model of ravost: the Hubert-Bimbot-Gauvin scaling of the
+                  // material's ASTAR table (the recipe of the Pb/U reference), measured
+                  // where ICRU 73 has the ion (2.5..250 MeV/u)
 };
-inline constexpr std::array<Variant, 4> kVariants{Variant::Fit, Variant::Evaluated,
-                                                  Variant::Scaled, Variant::Bragg};
+inline constexpr std::array<Variant, 5> kVariants{Variant::Fit, Variant::Evaluated,
+                                                  Variant::Scaled, Variant::Bragg,
+                                                  Variant::HubertScaling};
 std::string_view VariantName(Variant variant);
 
 // One reference value and each model's relative deviation from it (model / reference - 1;
@@ -66,7 +71,10 @@ struct Point {
   double energy = 0;     // MeV/u
   double stopping = 0;   // reference electronic stopping power, MeV cm^2/g
   double range = 0;      // reference range, g/cm^2; NaN where the set has none
-  std::array<double, 4> dS{}, dR{};  // by Variant
+  std::array<double, kVariants.size()> dS{}, dR{};  // by Variant
+  // ICRU 73: the material's ASTAR alpha electronic stopping at this energy, MeV cm^2/g (NaN
+  // where ASTAR lacks the material or ends below the energy).
+  double alphaStopping = NAN;
 };
 
 // Every point of a set (Hubert: 2.5..250 MeV/u). The ranges of ASTAR and ICRU 73 are
