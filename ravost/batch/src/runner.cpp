@@ -56,9 +56,12 @@ void Process(const Chunk& chunk, const Handler& handler, Result& r) {
   }
 }
 
-std::uint64_t CountLines(const char* p, std::size_t n) {
+std::uint64_t CountLines(const char* p, const char* end) {
   std::uint64_t lines = 0;
-  for (std::size_t i = 0; i < n; ++i) lines += p[i] == '\n';
+  while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    ++lines;
+    p = static_cast<const char*>(nl) + 1;
+  }
   return lines;
 }
 
@@ -113,7 +116,7 @@ class Reader {
     c.seq = seq_++;
     c.firstLine = nextLine_;
     c.size = size;
-    nextLine_ += CountLines(t.data(), size);
+    nextLine_ += CountLines(t.data(), t.data() + size);
     return true;
   }
 

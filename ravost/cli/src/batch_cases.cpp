@@ -40,10 +40,17 @@ class Cache {
  public:
   template <class Make>
   T& Get(std::string_view key, Make make) {
+    // A batch's cases mostly ask for what the case before asked for: found without hashing.
+    if (last_ && key == lastKey_) return *last_;
     auto it = map_.find(key);
-    if (it != map_.end()) return it->second;
-    if (map_.size() >= kCacheLimit) map_.clear();
-    return map_.emplace(std::string(key), make()).first->second;
+    if (it == map_.end()) {
+      T value = make();  // may throw: the cache is as it was
+      if (map_.size() >= kCacheLimit) map_.clear();
+      it = map_.emplace(std::string(key), std::move(value)).first;
+    }
+    last_ = &it->second;
+    lastKey_ = key;
+    return *last_;
   }
 
  private:
@@ -53,6 +60,8 @@ class Cache {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, T, Hash, std::equal_to<>> map_;
+  T* last_ = nullptr;  // the value found last (elements stay where they are until a clear)
+  std::string lastKey_;
 };
 
 std::string_view Text(dom::element v, std::string_view field) {
@@ -182,49 +191,55 @@ class CaseHandler {
       throw CaseError("no \"command\" (range, stopping, table, stack, thickness, incident, punch, materials)");
   }
 
+  // `key` is `name`: the length first, then the bytes (a compare the compiler writes inline).
+  template <std::size_t N>
+  static bool Is(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+  }
+
   void ReadField(std::string_view key, dom::element v, Case& c) {
     // The fields of a stack case first: a large batch is mostly those.
-    if (key == "command") c.command = Text(v, key);
-    else if (key == "ion") c.ion = Text(v, key);
-    else if (key == "energy") c.energies.push_back(EnergyValue(v, key));
-    else if (key == "layers") {
+    if (Is(key, "command")) c.command = Text(v, key);
+    else if (Is(key, "ion")) c.ion = Text(v, key);
+    else if (Is(key, "energy")) c.energies.push_back(EnergyValue(v, key));
+    else if (Is(key, "layers")) {
       dom::array a;
       if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"layers\" is not an array of texts");
       for (dom::element e : a) c.layers.push_back(Text(e, "layers"));
-    } else if (key == "spread") {
+    } else if (Is(key, "spread")) {
       if (v.get_bool().get(c.spread) != simdjson::SUCCESS) throw CaseError("\"spread\" is not true or false");
-    } else if (key == "material") c.material = Text(v, key);
-    else if (key == "grid") c.grid = Text(v, key);
-    else if (key == "unit") c.unit = Text(v, key);
-    else if (key == "text") c.text = Text(v, key);
-    else if (key == "label") c.label = Text(v, key);
-    else if (key == "model") c.model = Text(v, key);
-    else if (key == "energies") {
+    } else if (Is(key, "material")) c.material = Text(v, key);
+    else if (Is(key, "grid")) c.grid = Text(v, key);
+    else if (Is(key, "unit")) c.unit = Text(v, key);
+    else if (Is(key, "text")) c.text = Text(v, key);
+    else if (Is(key, "label")) c.label = Text(v, key);
+    else if (Is(key, "model")) c.model = Text(v, key);
+    else if (Is(key, "energies")) {
       dom::array a;
       if (v.get_array().get(a) != simdjson::SUCCESS) throw CaseError("\"energies\" is not an array");
       for (dom::element e : a) c.energies.push_back(EnergyValue(e, "energies"));
-    } else if (key == "residual") c.residual = EnergyValue(v, key);
-    else if (key == "loss") c.loss = EnergyValue(v, key);
-    else if (key == "omega") c.omega = OmegaValue(v);
-    else if (key == "in") {
+    } else if (Is(key, "residual")) c.residual = EnergyValue(v, key);
+    else if (Is(key, "loss")) c.loss = EnergyValue(v, key);
+    else if (Is(key, "omega")) c.omega = OmegaValue(v);
+    else if (Is(key, "in")) {
       if (v.get_int64().get(c.in) != simdjson::SUCCESS) throw CaseError("\"in\" is not a whole number");
-    } else if (key == "charge") {
+    } else if (Is(key, "charge")) {
       std::int64_t q = 0;
       if (v.get_int64().get(q) != simdjson::SUCCESS) throw CaseError("\"charge\" is not a whole number");
       c.charge = q;
       c.spreadAsked = true;
-    } else if (key == "straggling") {
+    } else if (Is(key, "straggling")) {
       c.straggling = Text(v, key);
       c.spreadAsked = true;
-    } else if (key == "sigma_e") {
+    } else if (Is(key, "sigma_e")) {
       c.sigmaEnergy = EnergyValue(v, key);
       c.spreadAsked = true;
-    } else if (key == "sigma_theta") {
+    } else if (Is(key, "sigma_theta")) {
       c.sigmaThetaMrad = NumberValue(v, key);
       c.spreadAsked = true;
-    } else if (key == "total") {
+    } else if (Is(key, "total")) {
       if (v.get_bool().get(c.total) != simdjson::SUCCESS) throw CaseError("\"total\" is not true or false");
-    } else if (key == "id") {
+    } else if (Is(key, "id")) {
       c.id = simdjson::minify(v);
     } else {
       throw CaseError("unknown field \"" + std::string(key) + "\"");

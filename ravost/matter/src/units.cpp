@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,12 +166,12 @@ Parsed Parse(std::string_view input, QuantityKind kind) {
   if (text.empty())
     throw Error("no " + name + " given: expected a number with its unit, e.g. " + Example(kind));
   const Split s = SplitQuantity(text);
-  const std::string quoted = detail::Quoted(text);
+  const auto quoted = [&] { return detail::Quoted(text); };  // for the messages alone
   if (s.number.empty())
-    throw Error(quoted + " is not " + Article(kind) + " " + name +
+    throw Error(quoted() + " is not " + Article(kind) + " " + name +
                 ": expected a number with its unit, e.g. " + Example(kind));
   if (s.unit.empty())
-    throw Error(quoted + " has no unit: give the " + name + " with its unit (" + UnitHint(kind) +
+    throw Error(quoted() + " has no unit: give the " + name + " with its unit (" + UnitHint(kind) +
                 ")");
   const Unit* unit = FindUnit(s.unit, kind);
   if (!unit) {
@@ -184,27 +185,48 @@ Parsed Parse(std::string_view input, QuantityKind kind) {
   }
   double number = 0;
   if (!detail::ToNumber(s.number, number))
-    throw Error(quoted + ": the number " + std::string(s.number) + " is out of range");
+    throw Error(quoted() + ": the number " + std::string(s.number) + " is out of range");
   const double value = Scaled(number, unit->factor) + unit->offset;
-  if (!std::isfinite(value)) throw Error(quoted + ": the number is out of range");
+  if (!std::isfinite(value)) throw Error(quoted() + ": the number is out of range");
   switch (kind) {
     case QuantityKind::Energy:
     case QuantityKind::Thickness:
-      if (value < 0) throw Error(quoted + ": " + Article(kind) + " " + name + " cannot be negative");
+      if (value < 0) throw Error(quoted() + ": " + Article(kind) + " " + name + " cannot be negative");
       break;
     case QuantityKind::Temperature:
       if (!(value > 0))
-        throw Error(quoted + " is at or below absolute zero (0 K)");
+        throw Error(quoted() + " is at or below absolute zero (0 K)");
       break;
     default:
-      if (!(value > 0)) throw Error(quoted + ": " + Article(kind) + " " + name + " must be positive");
+      if (!(value > 0)) throw Error(quoted() + ": " + Article(kind) + " " + name + " must be positive");
   }
   return {value, unit};
+}
+
+// A plain decimal number and "MeV" or "MeV/u" ("219.6357MeV"), the form of a large batch's
+// energies, read without the general split; the same value as the general reading gives
+// it. Anything else (blanks, signs, exponents, other units, errors) is left to that.
+std::optional<Energy> PlainMeV(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && detail::IsDigit(text[i])) ++i;
+  if (i == 0) return std::nullopt;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t point = i++;
+    while (i < text.size() && detail::IsDigit(text[i])) ++i;
+    if (i == point + 1) return std::nullopt;
+  }
+  const std::string_view unit = text.substr(i);
+  const bool perNucleon = unit == "MeV/u";
+  if (!perNucleon && unit != "MeV") return std::nullopt;
+  double value = 0;
+  if (!detail::ToNumber(text.substr(0, i), value)) return std::nullopt;
+  return Energy{value, perNucleon};
 }
 
 }  // namespace
 
 Energy ParseEnergy(std::string_view text) {
+  if (const std::optional<Energy> plain = PlainMeV(text)) return *plain;
   const Parsed p = Parse(text, QuantityKind::Energy);
   return {p.value, p.unit->variant == kPerNucleon};
 }
