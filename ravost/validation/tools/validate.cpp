@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ravost/validation/validation.h"
@@ -215,24 +216,28 @@ std::string ScalingTable(const Data& data) {
   return o.str();
 }
 
-// Where the evaluated model's stand-in for ICRU 73 (the material's ASTAR alphas times the
-// ratio of the two ions' stopping in its elements) misses the accuracy goal (beyond 10 % at
-// 0.1-1 MeV/u, beyond 5 % above), which of the two tables departs from the sum of its own
-// elements (an element: from its neighbours). With b the Bragg variant's deviation, the
-// stand-in's deviation is (1 + b_ICRU) / (1 + b_ASTAR) - 1 exactly where the ratio comes
-// from the same element curves; a table's departure from its elements is 1 / (1 + b) - 1.
+// Where the evaluated model's stand-in for a table (the material's table of another ion
+// times the ratio of the two ions' stopping in its elements) misses the accuracy goal
+// (beyond 10 % at 0.1-1 MeV/u, beyond 5 % above), which of the two tables departs from the
+// sum of its own elements (an element: from its neighbours). With b the Bragg variant's
+// deviation, the stand-in's deviation is close to (1 + b_table) / (1 + b_other) - 1 (equal
+// where the ratio comes from the same element curves); a table's departure from its
+// elements is 1 / (1 + b) - 1.
 std::string ConsistencyTable(const Data& data) {
-  const std::vector<Point>& icru = data.points.at(ReferenceSet::Icru73);
   const auto scaled = static_cast<std::size_t>(Variant::Scaled);
   const auto bragg = static_cast<std::size_t>(Variant::Bragg);
-  // ASTAR's Bragg deviation per material over ln E, to be read at ICRU 73's energies.
-  std::map<int, std::vector<std::pair<double, double>>> astar;
-  for (const Point& p : data.points.at(ReferenceSet::Astar))
-    if (p.dS[bragg] == p.dS[bragg]) astar[p.materialId].push_back({std::log(p.energy), p.dS[bragg]});
-  auto astarBragg = [&](int id, double e) {
-    const auto it = astar.find(id);
-    if (it == astar.end()) return NAN * 1.0;
-    const auto& v = it->second;
+  // The Bragg deviation of every table over ln E, by (set, material, ion), to be read at
+  // the energies of the other set.
+  using Curve = std::vector<std::pair<double, double>>;
+  std::map<std::tuple<ReferenceSet, int, int>, Curve> bragged;
+  for (const auto& [set, points] : data.points)
+    for (const Point& p : points)
+      if (p.dS[bragg] == p.dS[bragg])
+        bragged[{set, p.materialId, p.ionZ}].push_back({std::log(p.energy), p.dS[bragg]});
+  auto braggAt = [&](ReferenceSet set, int id, int ion, double e) {
+    const auto it = bragged.find({set, id, ion});
+    if (it == bragged.end()) return NAN * 1.0;
+    const Curve& v = it->second;
     const double u = std::log(e);
     for (std::size_t i = 0; i + 1 < v.size(); ++i)
       if (v[i].first <= u && u <= v[i + 1].first) {
@@ -241,49 +246,71 @@ std::string ConsistencyTable(const Data& data) {
       }
     return NAN * 1.0;
   };
+  // The table the stand-in starts from: the material's tabulated ion nearest in Z (the
+  // lower of two at equal distance), as the model chooses it.
+  auto other = [&](ReferenceSet set, int id) -> std::pair<ReferenceSet, int> {
+    if (set != ReferenceSet::Astar) return {ReferenceSet::Astar, 2};
+    if (bragged.count({ReferenceSet::Pstar, id, 1})) return {ReferenceSet::Pstar, 1};
+    for (int ion = 3; ion <= 18; ++ion)
+      if (bragged.count({ReferenceSet::Icru73, id, ion})) return {ReferenceSet::Icru73, ion};
+    return {ReferenceSet::Icru73, 0};
+  };
+  auto name = [](ReferenceSet set, int ion) {
+    const char* const kIons[] = {"", " p", " alpha", " Li", " Be", " B", " C"};
+    return std::string(ReferenceSetName(set)) +
+           (ion < 7 ? std::string(kIons[ion]) : " Z " + std::to_string(ion));
+  };
   auto departure = [](double b) { return 1.0 / (1.0 + b) - 1.0; };
   struct Worst {
     const Point* point = nullptr;
-    double astarB = 0;
+    double otherB = 0;
+    std::string otherName;
   };
   std::ostringstream counts, table;
-  counts << "| MeV/u | points beyond the goal | ICRU 73's table alone departs from its elements "
-            "by more than the goal | ASTAR's alone | both | neither |\n"
-            "| --- | --- | --- | --- | --- | --- |\n";
-  table << "| MeV/u | material | worst point: ion, MeV/u | evaluated, table withheld | ICRU 73 "
-           "table against its elements | ASTAR table against its elements |\n"
-           "| --- | --- | --- | --- | --- | --- |\n";
+  counts << "| table | MeV/u | points beyond the goal | the table alone departs from its "
+            "elements by more than the goal | the other table alone | both | neither |\n"
+            "| --- | --- | --- | --- | --- | --- | --- |\n";
+  table << "| table | MeV/u | material | worst point: ion, MeV/u | the other table | evaluated, "
+           "table withheld | the table against its elements | the other table against its "
+           "elements |\n| --- | --- | --- | --- | --- | --- | --- | --- |\n";
   constexpr std::size_t kRowsPerBand = 8;
-  for (const Band& band : kBands) {
-    if (band.lo < 0.1) continue;
-    const double goal = band.lo < 1 ? 0.10 : 0.05;
-    std::map<int, Worst> worst;  // by material
-    std::array<std::size_t, 4> n{};  // ICRU 73 alone, ASTAR alone, both, neither
-    std::size_t beyond = 0;
-    for (const Point& p : icru) {
-      const double d = p.dS[scaled], b = p.dS[bragg];
-      if (!InBand(band, p.energy) || d != d || b != b || std::fabs(d) <= goal) continue;
-      const double a = astarBragg(p.materialId, p.energy);
-      if (a != a) continue;
-      ++beyond;
-      const bool i = std::fabs(departure(b)) > goal, s = std::fabs(departure(a)) > goal;
-      ++n[i && !s ? 0 : s && !i ? 1 : i && s ? 2 : 3];
-      Worst& w = worst[p.materialId];
-      if (!w.point || std::fabs(d) > std::fabs(w.point->dS[scaled])) w = {&p, a};
-    }
-    counts << "| " << band.label << " | " << beyond << " | " << n[0] << " | " << n[1] << " | "
-           << n[2] << " | " << n[3] << " |\n";
-    std::vector<Worst> rows;
-    for (const auto& [id, w] : worst) rows.push_back(w);
-    std::sort(rows.begin(), rows.end(), [&](const Worst& x, const Worst& y) {
-      return std::fabs(x.point->dS[scaled]) > std::fabs(y.point->dS[scaled]);
-    });
-    if (rows.size() > kRowsPerBand) rows.resize(kRowsPerBand);
-    for (const Worst& w : rows) {
-      const Point& p = *w.point;
-      table << "| " << band.label << " | " << p.material << " | Z " << p.ionZ << ", " << p.energy
-            << " | " << Percent(p.dS[scaled], true) << " | " << Percent(departure(p.dS[bragg]), true)
-            << " | " << Percent(departure(w.astarB), true) << " |\n";
+  for (ReferenceSet set : {ReferenceSet::Icru73, ReferenceSet::Astar, ReferenceSet::Pstar}) {
+    for (const Band& band : kBands) {
+      if (band.lo < 0.1) continue;
+      const double goal = band.lo < 1 ? 0.10 : 0.05;
+      std::map<int, Worst> worst;  // by material
+      std::array<std::size_t, 4> n{};  // the table alone, the other alone, both, neither
+      std::size_t beyond = 0;
+      for (const Point& p : data.points.at(set)) {
+        const double d = p.dS[scaled], b = p.dS[bragg];
+        if (!InBand(band, p.energy) || d != d || b != b || std::fabs(d) <= goal) continue;
+        const auto [otherSet, otherIon] = other(set, p.materialId);
+        const double a = braggAt(otherSet, p.materialId, otherIon, p.energy);
+        if (a != a) continue;
+        ++beyond;
+        const bool self = std::fabs(departure(b)) > goal, them = std::fabs(departure(a)) > goal;
+        ++n[self && !them ? 0 : them && !self ? 1 : self && them ? 2 : 3];
+        Worst& w = worst[p.materialId];
+        if (!w.point || std::fabs(d) > std::fabs(w.point->dS[scaled]))
+          w = {&p, a, name(otherSet, otherIon)};
+      }
+      const std::string label = name(set, set == ReferenceSet::Pstar ? 1 : set == ReferenceSet::Astar ? 2 : 3);
+      const std::string tableName = set == ReferenceSet::Icru73 ? "ICRU 73" : label;
+      counts << "| " << tableName << " | " << band.label << " | " << beyond << " | " << n[0]
+             << " | " << n[1] << " | " << n[2] << " | " << n[3] << " |\n";
+      std::vector<Worst> rows;
+      for (const auto& [id, w] : worst) rows.push_back(w);
+      std::sort(rows.begin(), rows.end(), [&](const Worst& x, const Worst& y) {
+        return std::fabs(x.point->dS[scaled]) > std::fabs(y.point->dS[scaled]);
+      });
+      if (rows.size() > kRowsPerBand) rows.resize(kRowsPerBand);
+      for (const Worst& w : rows) {
+        const Point& p = *w.point;
+        table << "| " << tableName << " | " << band.label << " | " << p.material << " | Z "
+              << p.ionZ << ", " << p.energy << " | " << w.otherName << " | "
+              << Percent(p.dS[scaled], true) << " | " << Percent(departure(p.dS[bragg]), true)
+              << " | " << Percent(departure(w.otherB), true) << " |\n";
+      }
     }
   }
   return counts.str() + "\n" + table.str();
