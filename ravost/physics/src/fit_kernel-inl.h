@@ -1,8 +1,9 @@
 // The range-fit model's energy-dependent work, written once for any number of lanes:
 // the scalar query (lanes are plain doubles, see fit_kernel.h) and the vectorised query
 // over an array of energies (lanes are Highway vectors, see fit_array.cpp) run the same
-// expressions in the same order, so they differ only where a target fuses a multiply and
-// an add inside the exponential and the logarithm.
+// expressions in the same order; they differ in how the exponentials and the logarithms
+// are worked out (each to a few units in the last place of a double) and where a target
+// fuses a multiply and an add.
 //
 // This header is compiled once per SIMD target (Highway's foreach_target re-includes it),
 // hence the include guard that toggles.
@@ -14,7 +15,7 @@
 #endif
 
 #include <hwy/highway.h>
-#include <hwy/contrib/math/math-inl.h>
+#include <cstdint>
 
 #include "ravost/physics/detail/fit_model.h"
 
@@ -58,6 +59,91 @@ RAVOST_MULTI_COMPARE(<=)
 RAVOST_MULTI_COMPARE(>)
 #undef RAVOST_MULTI_COMPARE
 
+// The exponential and the logarithm of the vector query. Highway's Exp and Log serve
+// every double (subnormals, overflow, each logarithm with its own division); the
+// model's arguments are all normal and of moderate size (exponents between about -130
+// and 20, logarithms of 0.1 to 1e9), which allows a shorter reduction, and the two
+// logarithms of a query share one division. Both are within a few units in the last
+// place of a double, as Highway's are.
+
+// e^x for |x| < 700: x = n ln 2 + r with |r| <= ln2 / 2, e^r from its series to r^11
+// (the next term is below 7e-15 of the result), 2^n added to the exponent's bits.
+template <class D>
+HWY_INLINE hwy::HWY_NAMESPACE::Vec<D> ExpNormal(D d, hwy::HWY_NAMESPACE::Vec<D> x) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  const hn::RebindToUnsigned<D> du;
+  constexpr double kShift = 0x1.8p52;  // adding it rounds to an integer, kept in the low bits
+  const auto shifted = hn::MulAdd(x, hn::Set(d, 0x1.71547652b82fep0), hn::Set(d, kShift));
+  const auto n = hn::Sub(shifted, hn::Set(d, kShift));
+  auto r = hn::NegMulAdd(n, hn::Set(d, 0x1.62e42feep-1), x);  // ln 2, its first 32 bits
+  r = hn::NegMulAdd(n, hn::Set(d, 0x1.a39ef35793c76p-33), r);  // and the rest
+  const auto r2 = hn::Mul(r, r);
+  const auto r4 = hn::Mul(r2, r2);
+  auto pair = [&](double c0, double c1) { return hn::MulAdd(r, hn::Set(d, c1), hn::Set(d, c0)); };
+  const auto q0 = hn::MulAdd(r2, pair(1.0 / 2, 1.0 / 6), pair(1.0, 1.0));
+  const auto q1 = hn::MulAdd(r2, pair(1.0 / 720, 1.0 / 5040), pair(1.0 / 24, 1.0 / 120));
+  const auto q2 = hn::MulAdd(r2, pair(1.0 / 3628800, 1.0 / 39916800), pair(1.0 / 40320, 1.0 / 362880));
+  const auto p = hn::MulAdd(r4, hn::MulAdd(r4, q2, q1), q0);
+  return hn::BitCast(d, hn::Add(hn::BitCast(du, p), hn::ShiftLeft<52>(hn::BitCast(du, shifted))));
+}
+
+// For a normal x > 0: x = 2^k (1 + f) with 1 + f in [sqrt(1/2), sqrt(2)) (f exact), k as
+// a double.
+template <class D>
+HWY_INLINE void LogReduce(D d, hwy::HWY_NAMESPACE::Vec<D> x, hwy::HWY_NAMESPACE::Vec<D>& k,
+                          hwy::HWY_NAMESPACE::Vec<D>& f) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  const hn::RebindToUnsigned<D> du;
+  constexpr std::uint64_t kSqrtHalf = 0x3fe6a09e667f3bcdu;  // the bits of sqrt(1/2)
+  const auto u = hn::Add(hn::BitCast(du, x), hn::Set(du, 0x3ff0000000000000u - kSqrtHalf));
+  // The exponent's bits as the low bits of 2^52, so that a subtraction gives k.
+  k = hn::Sub(hn::BitCast(d, hn::Or(hn::ShiftRight<52>(u), hn::Set(du, 0x4330000000000000u))),
+              hn::Set(d, 0x1p52 + 1023.0));
+  const auto m = hn::Add(hn::And(u, hn::Set(du, 0x000fffffffffffffu)), hn::Set(du, kSqrtHalf));
+  f = hn::Sub(hn::BitCast(d, m), hn::Set(d, 1.0));
+}
+
+// k ln 2 + ln(1 + f) with s = f / (2 + f): ln(1 + f) = 2 atanh(s), s^2 <= 0.0295, from its
+// series to s^17 (the next term is below 4e-16 of the result).
+template <class D>
+HWY_INLINE hwy::HWY_NAMESPACE::Vec<D> LogFinish(D d, hwy::HWY_NAMESPACE::Vec<D> k,
+                                                hwy::HWY_NAMESPACE::Vec<D> s) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  const auto z = hn::Mul(s, s);
+  const auto z2 = hn::Mul(z, z);
+  const auto z4 = hn::Mul(z2, z2);
+  auto pair = [&](double c0, double c1) { return hn::MulAdd(z, hn::Set(d, c1), hn::Set(d, c0)); };
+  const auto q0 = hn::MulAdd(z2, pair(1.0 / 5, 1.0 / 7), pair(1.0, 1.0 / 3));
+  const auto q1 = hn::MulAdd(z2, pair(1.0 / 13, 1.0 / 15), pair(1.0 / 9, 1.0 / 11));
+  const auto p = hn::MulAdd(z4, hn::MulAdd(z4, hn::Set(d, 1.0 / 17), q1), q0);
+  return hn::MulAdd(k, hn::Set(d, 0x1.62e42fefa39efp-1), hn::Mul(hn::Add(s, s), p));
+}
+
+// ln x for a normal x > 0.
+template <class D>
+HWY_INLINE hwy::HWY_NAMESPACE::Vec<D> LogNormal(D d, hwy::HWY_NAMESPACE::Vec<D> x) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  hn::Vec<D> k, f;
+  LogReduce(d, x, k, f);
+  return LogFinish(d, k, hn::Div(f, hn::Add(hn::Set(d, 2.0), f)));
+}
+
+// ln x and ln y for normal x, y > 0, with one division: f1 / (2 + f1) and f2 / (2 + f2)
+// from 1 / ((2 + f1) (2 + f2)).
+template <class D>
+HWY_INLINE void LogNormalPair(D d, hwy::HWY_NAMESPACE::Vec<D> x, hwy::HWY_NAMESPACE::Vec<D> y,
+                              hwy::HWY_NAMESPACE::Vec<D>& lnX, hwy::HWY_NAMESPACE::Vec<D>& lnY) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  hn::Vec<D> kx, fx, ky, fy;
+  LogReduce(d, x, kx, fx);
+  LogReduce(d, y, ky, fy);
+  const auto two = hn::Set(d, 2.0);
+  const auto dx = hn::Add(two, fx), dy = hn::Add(two, fy);
+  const auto q = hn::Div(hn::Set(d, 1.0), hn::Mul(dx, dy));
+  lnX = LogFinish(d, kx, hn::Mul(hn::Mul(fx, dy), q));
+  lnY = LogFinish(d, ky, hn::Mul(hn::Mul(fy, dx), q));
+}
+
 // Lanes as K Highway vectors of doubles of tag D.
 template <class D, int K>
 struct VectorLanes {
@@ -97,14 +183,22 @@ struct VectorLanes {
     return Map(x, [](auto v) { return hwy::HWY_NAMESPACE::Sqrt(v); });
   }
   static HWY_INLINE V Exp(const V& x) {
-    return Map(x, [](auto v) { return hwy::HWY_NAMESPACE::Exp(D(), v); });
+    return Map(x, [](auto v) { return ExpNormal(D(), v); });
   }
   static HWY_INLINE V Log(const V& x) {
-    return Map(x, [](auto v) { return hwy::HWY_NAMESPACE::Log(D(), v); });
+    return Map(x, [](auto v) { return LogNormal(D(), v); });
   }
-  // ln of the largest energy transfer to an electron, 1022000 beta^2 gamma^2 eV.
-  static HWY_INLINE V LnMaxTransfer(const V& /*tau*/, const V& eta2, const V& /*l*/) {
-    return Log(Set(1022000.0) * eta2);
+  // l = ln T (T = t, lnT is never given here) and, for REL, ln of the largest energy
+  // transfer to an electron, 1022000 beta^2 gamma^2 eV, the two with one division.
+  template <bool kRel>
+  static HWY_INLINE void LnTransfers(const V& t, const V& /*tau*/, const V& eta2, const M& /*scaled*/,
+                                     const V* /*lnT*/, V& l, V& lnTMax) {
+    if constexpr (kRel) {
+      const V top = Set(1022000.0) * eta2;
+      for (int i = 0; i < K; ++i) LogNormalPair(D(), t.v[i], top.v[i], l.v[i], lnTMax.v[i]);
+    } else {
+      l = Log(t);
+    }
   }
   // The value rounded to single precision, as the model stores it.
   static HWY_INLINE V RoundToFloat(const V& x) {
@@ -162,7 +256,14 @@ HWY_INLINE void FitLanes(const IonConstants& ion, const MaterialCache& mat,
 
   // Proton of the same velocity, kinetic energy T (MeV).
   const V t = L::Set(1.008) * e;
-  const V l = lnT ? L::Choose(scaled, [&] { return L::Log(t); }, [&] { return *lnT; }) : L::Log(t);
+  // With gamma = tau + 1, beta^2 gamma^2 = tau (tau + 2).
+  const V tau = t * L::Set(1.0 / 931.141);
+  const V gamma = tau + L::Set(1.0);
+  const V eta2 = tau * (tau + L::Set(2.0));  // beta^2 gamma^2
+  // l = ln T, and for REL ln of the largest energy transfer to an electron,
+  // T_max = 1022000 beta^2 gamma^2 eV.
+  V l, lnTMax;
+  L::template LnTransfers<kRel>(t, tau, eta2, scaled, lnT, l, lnTMax);
 
   // Proton range from the fit: exp of a polynomial in ln T whose coefficients already
   // hold the powers of ln I; the set follows the energy per nucleon.
@@ -178,11 +279,7 @@ HWY_INLINE void FitLanes(const IonConstants& ion, const MaterialCache& mat,
   const V g = ((b3 * l + b2) * l + b1) * l + b0;
   const V rp = L::Exp(g) * scale;  // g/cm^2
 
-  // With gamma = tau + 1, beta^2 gamma^2 = tau (tau + 2); one division gives 1/T,
-  // 1/gamma and 1/(beta^2 gamma^2) together.
-  const V tau = t * L::Set(1.0 / 931.141);
-  const V gamma = tau + L::Set(1.0);
-  const V eta2 = tau * (tau + L::Set(2.0));  // beta^2 gamma^2
+  // One division gives 1/T, 1/gamma and 1/(beta^2 gamma^2) together.
   const V common = L::Set(1.0) / (t * gamma * eta2);
   const V invGamma = common * t * eta2;
   const V invGamma2 = invGamma * invGamma;
@@ -224,7 +321,6 @@ HWY_INLINE void FitLanes(const IonConstants& ion, const MaterialCache& mat,
       const V z = L::Set(ion.z);
       const V zEff = L::Choose(barkas > L::Set(40.0), [&] { return z; },
                                [&] { return z * (L::Set(1.0) - L::Exp(L::Set(0.0) - barkas)); });
-      const V lnTMax = L::LnMaxTransfer(tau, eta2, l);
       const V u = invEta2;  // 1 / eta^2
       const V shellOverZ =
           ((L::Set(mat.shell[2]) * u + L::Set(mat.shell[1])) * u + L::Set(mat.shell[0])) * u;

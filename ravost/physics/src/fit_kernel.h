@@ -53,6 +53,13 @@ struct ScalarLanes {
     const double atanh = w * (1.0 + w2 * (1.0 / 3 + w2 * (1.0 / 5 + w2 * tail)));
     return kOffset + l + 2.0 * atanh;
   }
+  // l = ln T (the caller's lnT where given and T is not the scaling energy's) and, for
+  // REL, ln T_max.
+  template <bool kRel>
+  static void LnTransfers(V t, V tau, V eta2, bool scaled, const V* lnT, V& l, V& lnTMax) {
+    l = lnT && !scaled ? *lnT : LogInline(t);
+    if constexpr (kRel) lnTMax = LnMaxTransfer(tau, eta2, l);
+  }
   static V RoundToFloat(V x) { return static_cast<float>(x); }
 };
 
