@@ -25,6 +25,12 @@ NAMED = {276: "water", 104: "air", 906: "graphite", 221: "polyethylene", 222: "M
 COLOURS = ["tab:blue", "tab:orange", "tab:green", "tab:red", "tab:purple", "tab:brown",
            "tab:pink", "tab:olive", "tab:cyan", "black"]
 
+# The models of a panel row: (CSV column suffix, panel title).
+FIT = ("fit", "range-fit model")
+WITHHELD = ("evaluated_table_withheld", "evaluated, the material's table withheld")
+BRAGG = ("evaluated_Bragg", "evaluated, Bragg (every table of the material withheld)")
+HUBERT = ("Hubert-Bimbot-Gauvin_scaling_of_ASTAR", "Hubert-Bimbot-Gauvin scaling of ASTAR's alphas")
+
 # (file stem, title, reference set, ion Z range, ion drawn in colour)
 CLASSES = [
     ("protons", "protons against PSTAR", "PSTAR", (1, 1), 1),
@@ -32,6 +38,8 @@ CLASSES = [
     ("z3-10", "ions Z 3-10 against ICRU 73", "ICRU 73", (3, 10), 6),
     ("z11-18", "ions Z 11-18 against ICRU 73", "ICRU 73", (11, 18), 14),
     ("heavy", "Pb and U against Hubert-Bimbot-Gauvin", "Hubert-Bimbot-Gauvin", (82, 92), 92),
+    ("scalings", "ions Z 3-18 made from the material's ASTAR alphas, against ICRU 73", "ICRU 73",
+     (3, 18), 18),
 ]
 
 LIMIT = 30.0  # per cent; the axes stop there, larger deviations sit on the edge
@@ -58,11 +66,14 @@ def clipped(value):
 def draw(rows, stem, title, reference, zs, colour_ion, outdir):
     rows = [r for r in rows if r["set"] == reference and zs[0] <= int(r["ion_z"]) <= zs[1]]
     heavy = reference == "Hubert-Bimbot-Gauvin"
-    models = ([("fit", "range-fit model"), ("evaluated", "evaluated model")] if heavy else
-              [("fit", "range-fit model"),
-               ("evaluated_table_withheld", "evaluated, the material's table withheld"),
-               ("evaluated_Bragg", "evaluated, Bragg (every table of the material withheld)")])
-    quantities = [("dS", "stopping power")] + ([] if heavy else [("dR", "range")])
+    scalings = stem == "scalings"  # two ways of making the ions from ASTAR, S only
+    if heavy:
+        models = [FIT, ("evaluated", "evaluated model")]
+    elif scalings:
+        models = [HUBERT, WITHHELD]
+    else:
+        models = [FIT, WITHHELD, BRAGG]
+    quantities = [("dS", "stopping power")] + ([] if heavy or scalings else [("dR", "range")])
     curves = defaultdict(list)  # (material, ion) -> rows
     for r in rows:
         curves[(int(r["material_id"]), int(r["ion_z"]))].append(r)
@@ -90,7 +101,7 @@ def draw(rows, stem, title, reference, zs, colour_ion, outdir):
                 ax.plot(e, d, color=COLOURS[k], lw=1.3, label=label)
             ax.set_xscale("log")
             ax.set_ylim(-LIMIT, LIMIT)
-            ax.set_xlim(2e-2 if not heavy else 2, 1e4 if reference == "PSTAR" else 1e3)
+            ax.set_xlim(2 if heavy or scalings else 2e-2, 1e4 if reference == "PSTAR" else 1e3)
             ax.grid(True, which="major", alpha=0.3)
             if qi == 0:
                 ax.set_title(mname, fontsize=10)
@@ -98,7 +109,7 @@ def draw(rows, stem, title, reference, zs, colour_ion, outdir):
                 ax.set_xlabel("energy per nucleon (MeV/u)")
             if mi == 0:
                 ax.set_ylabel(f"{qname}: model / reference - 1 (%)")
-    ion = {1: "p", 2: "alpha", 6: "C", 14: "Si", 92: "U"}[colour_ion]
+    ion = {1: "p", 2: "alpha", 6: "C", 14: "Si", 18: "Ar", 92: "U"}[colour_ion]
     handles, labels = axes[0][0].get_legend_handles_labels()
     fig.legend(handles, labels, loc="lower center", ncol=10, fontsize=8, frameon=False,
                title=f"coloured: {ion} in these materials; grey: every other material and ion")
