@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -144,12 +145,18 @@ struct Case {
   }
 };
 
+// {"line":N
+void AppendLine(std::string& out, std::uint64_t number) {
+  char text[32] = "{\"line\":";
+  constexpr std::size_t kKey = sizeof "{\"line\":" - 1;
+  out.append(text, static_cast<std::size_t>(std::to_chars(text + kKey, text + sizeof text, number).ptr - text));
+}
+
 class CaseHandler {
  public:
   bool operator()(std::string_view line, std::uint64_t number, std::string& out) {
     const std::size_t start = out.size();
-    out += "{\"line\":";
-    output::AppendJsonValue(out, static_cast<std::int64_t>(number));
+    AppendLine(out, number);
     Case& c = case_;
     c.Clear();
     try {
@@ -163,8 +170,7 @@ class CaseHandler {
     } catch (const std::exception& e) {
       // Whatever was written for this case gives way to the error record.
       out.resize(start);
-      out += "{\"line\":";
-      output::AppendJsonValue(out, static_cast<std::int64_t>(number));
+      AppendLine(out, number);
       if (!c.id.empty()) {
         out += ",\"id\":";
         out += c.id;
@@ -270,29 +276,61 @@ class CaseHandler {
     StackRowsJson rows;
   };
 
+  // What the stack found last was prepared for, as the case gave it.
+  struct LastStack {
+    PreparedCase* prepared = nullptr;
+    std::string ion, model;
+    double omega = 0;
+    physics::StragglingTheory theory{};
+    int charge = 0;
+    std::vector<std::string> layers;
+
+    bool Same(const Case& c, double o, physics::StragglingTheory t, int q) const {
+      if (!prepared || c.ion != ion || c.model != model || std::memcmp(&o, &omega, sizeof o) != 0 ||
+          t != theory || q != charge || c.layers.size() != layers.size())
+        return false;
+      for (std::size_t i = 0; i < layers.size(); ++i)
+        if (c.layers[i] != layers[i]) return false;
+      return true;
+    }
+    void Set(PreparedCase& p, const Case& c, double o, physics::StragglingTheory t, int q) {
+      prepared = &p;
+      ion = c.ion;
+      model = c.model;
+      omega = o;
+      theory = t;
+      charge = q;
+      layers.assign(c.layers.begin(), c.layers.end());
+    }
+  };
+
   // The stack prepared for the ion, conditions and spread options, found again by the
-  // case's texts.
+  // case's texts: the stack of the case before without making its key (a large batch
+  // goes through one stack), any other by the key.
   PreparedCase& StackOf(const Case& c, const physics::Ion& ion, const physics::Conditions& conditions,
-                                    const physics::SpreadOptions& spread) {
+                        const physics::SpreadOptions& spread) {
+    const double omega = conditions.omega();
+    const int charge = spread.charge.value_or(0);
+    if (last_.Same(c, omega, spread.theory, charge)) return *last_.prepared;
     key_.clear();
     key_ += c.ion;
     key_ += '\n';
     key_ += c.model;
     key_ += '\n';
-    const double omega = conditions.omega();
     key_.append(reinterpret_cast<const char*>(&omega), sizeof omega);
     key_ += physics::StragglingTheoryName(spread.theory);
-    const int charge = spread.charge.value_or(0);
     key_.append(reinterpret_cast<const char*>(&charge), sizeof charge);
     for (std::string_view l : c.layers) {
       key_ += '\n';
       key_ += l;
     }
-    return stacks_.Get(key_, [&] {
+    PreparedCase& prepared = stacks_.Get(key_, [&] {
       std::vector<physics::Layer> plain;
       for (const GivenLayer& l : LayersOf(c)) plain.push_back(l.layer);
       return PreparedCase{physics::BeamStack(ion, plain, conditions, spread), {}};
     });
+    last_.Set(prepared, c, omega, spread.theory, charge);  // the cache clears only in Get
+    return prepared;
   }
 
   double Total(const matter::Energy& e, const physics::Ion& ion) { return matter::TotalEnergy(e, ion.a()); }
@@ -391,6 +429,7 @@ class CaseHandler {
   Cache<GivenLayer> layers_;
   Cache<PreparedCase> stacks_;
   std::string key_;
+  LastStack last_;
   std::vector<double> energies_;  // of a stack case, its room kept for the next
 };
 

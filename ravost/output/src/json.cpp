@@ -136,19 +136,25 @@ std::uint64_t EightDigits(std::uint32_t n) {
   return tens + 0x3030303030303030ULL;
 }
 
-// The `count` digits of `n` (at most 20) ending at `end`.
-void WriteDigits(char* end, std::uint64_t n, int count) {
-  char scratch[24];
-  const std::uint64_t low = EightDigits(static_cast<std::uint32_t>(n % 100000000));
-  std::memcpy(scratch + 16, &low, 8);
-  if (count > 8) {
-    n /= 100000000;
-    const std::uint64_t middle = EightDigits(static_cast<std::uint32_t>(n % 100000000));
-    std::memcpy(scratch + 8, &middle, 8);
-    const std::uint64_t high = EightDigits(static_cast<std::uint32_t>(n / 100000000));
-    std::memcpy(scratch, &high, 8);
+// The `count` digits of `n` (at most 20) from `start` on, in whole words of eight bytes:
+// a number of fewer than eight digits overwrites the bytes after it up to the eighth (the
+// writers' room of kMaxShortest takes them).
+void WriteDigits(char* start, std::uint64_t n, int count) {
+  const auto store = [](char* p, std::uint64_t word) { std::memcpy(p, &word, 8); };
+  // The leading zeros of a word's eight digits are its lowest bytes: shifted out.
+  const auto leading = [](std::uint64_t x, int digits) {
+    return EightDigits(static_cast<std::uint32_t>(x)) >> (8 * (8 - digits));
+  };
+  if (count <= 8) {
+    store(start, leading(n, count));
+  } else if (count <= 16) {
+    store(start, leading(n / 100000000, count - 8));
+    store(start + count - 8, EightDigits(static_cast<std::uint32_t>(n % 100000000)));
+  } else {
+    store(start, leading(n / 10000000000000000u, count - 16));
+    store(start + count - 16, EightDigits(static_cast<std::uint32_t>(n / 100000000 % 100000000)));
+    store(start + count - 8, EightDigits(static_cast<std::uint32_t>(n % 100000000)));
   }
-  std::memcpy(end - count, scratch + sizeof scratch - count, static_cast<std::size_t>(count));
 }
 
 }  // namespace
@@ -172,7 +178,7 @@ char* WriteShortest(char* p, double value) {
   const int leading = exponent + count - 1;  // of the first digit
   if (leading < -4 || leading >= 16) {
     // d[.ddd]e±XX
-    WriteDigits(p + count + (count > 1), digits, count);
+    WriteDigits(p + (count > 1), digits, count);
     if (count > 1) {
       p[0] = p[1];
       p[1] = '.';
@@ -192,13 +198,13 @@ char* WriteShortest(char* p, double value) {
     *p++ = kDigitPairs[2 * e + 1];
   } else if (exponent >= 0) {
     // ddd000
-    WriteDigits(p + count, digits, count);
+    WriteDigits(p, digits, count);
     p += count;
     for (int i = 0; i < exponent; ++i) *p++ = '0';
   } else if (leading >= 0) {
     // dd.ddd
     const int whole = leading + 1;
-    WriteDigits(p + count + 1, digits, count);
+    WriteDigits(p + 1, digits, count);
     for (int i = 0; i < whole; ++i) p[i] = p[i + 1];
     p[whole] = '.';
     p += count + 1;
@@ -207,7 +213,7 @@ char* WriteShortest(char* p, double value) {
     *p++ = '0';
     *p++ = '.';
     for (int i = -1; i > leading; --i) *p++ = '0';
-    WriteDigits(p + count, digits, count);
+    WriteDigits(p, digits, count);
     p += count;
   }
   return p;

@@ -21,8 +21,9 @@ void AppendJsonValue(std::string& out, const Value& value);
 // are; the writers keep such values out of their outputs).
 void AppendShortest(std::string& out, double value);
 
-// The same texts written at `p`, which has room for kMaxShortest characters; they return
-// the end of what they wrote (for a writer that fills a buffer sized beforehand).
+// The same texts written at `p`, which has room for kMaxShortest characters (all of which
+// they may overwrite); they return the end of the text (for a writer that fills a buffer
+// sized beforehand).
 constexpr std::size_t kMaxShortest = 32;  // "-2.2250738585072014e-308" is 24
 char* WriteShortest(char* p, double value);
 char* WriteJsonNumber(char* p, double value);
