@@ -246,6 +246,23 @@ TEST_F(Program, ResumeAfterEsc) {
   EXPECT_NE(ReadFile(dir_ / "state/ravost/last.json").find("\"layers\": []"), std::string::npos);
 }
 
+// A run that ends with the setup already kept writes nothing: the setup kept before it
+// is not pushed out by a second copy of the same one.
+TEST_F(Program, SameSetupAgainKeepsTheOneBefore) {
+  Keys("1\n2\nn\n2 1 1.008\n1 8 16\n<Esc>");
+  ASSERT_EQ(Run({"--keys", "session.keys"}), 0);
+  const std::string water = ReadFile(dir_ / "state/ravost/last.json");
+  Keys("0\n<Esc>");
+  ASSERT_EQ(Run({"--keys", "session.keys"}), 0);
+  const std::string empty = ReadFile(dir_ / "state/ravost/last.json");
+  ASSERT_NE(empty, water);
+  ASSERT_EQ(ReadFile(dir_ / "state/ravost/previous.json"), water);
+  ASSERT_EQ(Run({"--keys", "session.keys"}), 0);
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"), "");
+  EXPECT_EQ(ReadFile(dir_ / "state/ravost/last.json"), empty);
+  EXPECT_EQ(ReadFile(dir_ / "state/ravost/previous.json"), water);
+}
+
 // A setup that cannot be kept is reported after the run and changes nothing else.
 TEST_F(Program, SetupNotKeptIsReportedAfterTheRun) {
   std::ofstream(dir_ / "blocker") << "a file where the state folder would be";

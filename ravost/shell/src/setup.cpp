@@ -1,5 +1,6 @@
 #include "ravost/setup.h"
 
+#include <fcntl.h>
 #include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -495,6 +496,32 @@ std::string LastSetupPath() {
   return "";
 }
 
+namespace {
+
+// True when `path` is a regular file holding exactly `text`.
+bool SameFileText(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == text.size();
+  if (same) {
+    std::string held(text.size() + 1, '\0');  // one byte more: a file grown meanwhile differs
+    std::size_t got = 0;
+    for (ssize_t n; got < held.size() && (n = ::read(fd, held.data() + got, held.size() - got)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    same = got == text.size() && held.compare(0, got, text) == 0;
+  }
+  ::close(fd);
+  return same;
+}
+
+}  // namespace
+
 bool SaveLastSetup(const Setup& setup, std::string& error) {
   const std::string path = LastSetupPath();
   if (path.empty()) {
@@ -509,6 +536,10 @@ bool SaveLastSetup(const Setup& setup, std::string& error) {
       return false;
     }
   }
+  const std::string text = SetupJson(setup);
+  // The same setup as the one kept: nothing to write, and the one kept before it stays
+  // (a second copy of the same setup would replace it).
+  if (SameFileText(path, text)) return true;
   // The setup kept before stays beside it (an accidental start and Esc would otherwise
   // replace a day's setup with an empty one). The new one is put in place whole, so the
   // old file's contents live on under the second name.
@@ -517,7 +548,7 @@ bool SaveLastSetup(const Setup& setup, std::string& error) {
     ::unlink(previous.c_str());
     ::link(path.c_str(), previous.c_str());  // failing, it costs nothing of the new one
   }
-  return outfile::WriteWholeFile(path, SetupJson(setup), error);
+  return outfile::WriteWholeFile(path, text, error);
 }
 
 }  // namespace ravost

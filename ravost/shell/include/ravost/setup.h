@@ -77,7 +77,8 @@ std::string SetupJson(const Setup& setup);
 // ~/.local/state/ravost/last.json; empty when neither variable is set.
 std::string LastSetupPath();
 // Writes `setup` to LastSetupPath(), making its folders; the setup kept there before
-// stays beside it as previous.json. False with a reason.
+// stays beside it as previous.json. When the file holds this setup already, nothing is
+// written (and previous.json keeps the one before). False with a reason.
 bool SaveLastSetup(const Setup& setup, std::string& error);
 
 }  // namespace ravost
