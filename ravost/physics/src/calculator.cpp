@@ -209,11 +209,13 @@ Calculator::RangePoint Calculator::PointAt(double energy, double lnT) const {
 // secant step delta after one of delta' leaves about 0.15 |delta delta'|, a step on
 // the stopping power 1 % of itself.
 double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, double hi,
-                               double* lastStopping) const {
+                               double* lastStopping, double lnRatioEarlier) const {
   const double a = ion_.a();
   const double lowest = detail::kScalingEnergy * a;  // below: the range is linear in E
   auto lnRatio = [&](double range) { return LnRatio(target / range); };
-  double rEarlier = earlier.energy > 0 && earlier.range > 0 ? lnRatio(earlier.range) : 0;
+  double rEarlier = 0;
+  if (earlier.energy > 0 && earlier.range > 0)
+    rEarlier = std::isnan(lnRatioEarlier) ? lnRatio(earlier.range) : lnRatioEarlier;
   double lo = 0;
   for (int iteration = 0; iteration < 100; ++iteration) {
     const double x = p.energy;
@@ -258,15 +260,17 @@ double Calculator::InvertRange(double target, RangePoint p, RangePoint earlier, 
   return p.energy;
 }
 
-double Calculator::FirstGuess(const RangePoint& from, double target, double hi) const {
+Calculator::RangePoint Calculator::FirstGuess(const RangePoint& from, double target, double hi,
+                                              double& lnRatio) const {
   // The local power law R ~ E^k at `from`, k = E / (R S): E = E_from (target/R)^(1/k).
   const double a = ion_.a();
   const double k = Region(from.energy / a) == 0 ? 1.0 : from.energy / (from.range * from.stopping);
   const double ratio = target / from.range;
-  const double delta = LnRatio(ratio) / k;
+  lnRatio = LnRatio(ratio);
+  const double delta = lnRatio / k;
   const double guess = from.energy * ExpStep(delta);
-  if (guess > 0 && guess < hi && std::isfinite(delta)) return delta;
-  return NAN;
+  if (guess > 0 && guess < hi && std::isfinite(delta)) return PointAt(guess, from.lnT + delta);
+  return RangePoint{0, 0, 0, 0};
 }
 
 double Calculator::EnergyForRange(double range) const {
@@ -315,15 +319,13 @@ double Calculator::InFront(double behind, double thickness, double* sBehind, dou
     if (e >= top * (1 - 1e-12) && beyond()) return NAN;
     return e;
   }
-  const double delta = FirstGuess(from, target, top);
-  RangePoint guess;
-  if (std::isnan(delta)) {
+  double lnRatio = 0;
+  RangePoint guess = FirstGuess(from, target, top, lnRatio);
+  if (guess.energy == 0) {
     if (beyond()) return NAN;
     guess = Point(0.5 * (std::max(behind, 0.0) + top));
-  } else {
-    guess = PointAt(from.energy * ExpStep(delta), from.lnT + delta);
   }
-  const double e = InvertRange(target, guess, from, top, sInFront);
+  const double e = InvertRange(target, guess, from, top, sInFront, lnRatio);
   if (e >= top * (1 - 1e-12) && beyond()) return NAN;
   return e;
 }
@@ -346,16 +348,16 @@ Calculator::Crossing Calculator::Cross(double energy, double thickness, double e
   // From the local power law at entry (for a thin layer E (1 - t/R)^(1/k) comes from
   // series, no logarithm or exponential), or from the caller's guess.
   RangePoint guess;
+  double lnRatio = NAN;
   if (exitGuess > 0 && exitGuess < energy) {
     const double ratio = exitGuess / energy;
     guess = PointAt(exitGuess, entry.lnT + LnRatio(ratio));
   } else {
-    const double delta = FirstGuess(entry, target, energy);
-    guess = std::isnan(delta) ? Point(0.5 * energy)
-                              : PointAt(energy * ExpStep(delta), entry.lnT + delta);
+    guess = FirstGuess(entry, target, energy, lnRatio);
+    if (guess.energy == 0) guess = Point(0.5 * energy);
   }
   Crossing c{0, entry.stopping, 0};
-  c.exit = InvertRange(target, guess, entry, energy, &c.exitStopping);
+  c.exit = InvertRange(target, guess, entry, energy, &c.exitStopping, lnRatio);
   return c;
 }
 

@@ -26,6 +26,10 @@ struct SolverAccess {
                         double* sBehind = nullptr, double* sInFront = nullptr, double guess = 0) {
     return c.InFront(behind, thickness, sBehind, sInFront, guess);
   }
+  // Throws ravost::Error for an energy per nucleon the model does not take.
+  static void CheckEnergy(const Calculator& c, double energyPerNucleon) {
+    c.CheckEnergy(energyPerNucleon);
+  }
   // Range and stopping power (unrounded) at a total energy > 0.
   static void RangeAndStopping(const Calculator& c, double energy, double& range,
                                double& stopping) {
@@ -137,7 +141,8 @@ Solution IncidentForResidual(const Ion& ion, std::span<const Layer> layers, doub
     return NotFound("a residual energy of 0 means the ion stops; ask for the punch-through "
                     "energy instead");
   const PreparedStack stack(ion, layers, conditions);
-  if (stack.size() > 0) stack.calculator(stack.size() - 1).Range(residual / ion.a());
+  if (stack.size() > 0)
+    SolverAccess::CheckEnergy(stack.calculator(stack.size() - 1), residual / ion.a());
   return Backwards(stack, stack.size(), residual, progress, 0, stack.size());
 }
 

@@ -6,6 +6,7 @@
 // of areal density), omega in eV.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <span>
 
@@ -105,9 +106,10 @@ class Calculator {
     double stopping;
   };
   RangePoint Point(double energy) const;
-  // ln(E / from.energy) of the first guess for the energy whose range is `target`, from
-  // the local power law at `from`; NaN when that leaves (0, hi).
-  double FirstGuess(const RangePoint& from, double target, double hi) const;
+  // The first guess for the energy whose range is `target`, from the local power law at
+  // `from`, evaluated; energy 0 when that leaves (0, hi). ln(target / from.range), the
+  // root finder's value at `from`, goes to `lnRatio`.
+  RangePoint FirstGuess(const RangePoint& from, double target, double hi, double& lnRatio) const;
   RangePoint PointAt(double energy, double lnT) const;
   StoppingValues Checked(double energyPerNucleon) const;
   RangeAndStopping UncheckedRangeAndStopping(double energyPerNucleon) const;
@@ -117,8 +119,9 @@ class Calculator {
   // The total energy in (0, hi) whose range is `target` (range(hi) >= target), from a
   // first guess and, when known, an earlier point (energy 0 when there is none); the
   // stopping power at the last point evaluated goes to `lastStopping` when given.
+  // ln(target / earlier.range) may be given as `lnRatioEarlier` (NaN: worked out here).
   double InvertRange(double target, RangePoint guess, RangePoint earlier, double hi,
-                     double* lastStopping = nullptr) const;
+                     double* lastStopping = nullptr, double lnRatioEarlier = NAN) const;
 
   Ion ion_;
   Material material_;
