@@ -285,12 +285,15 @@ class CaseHandler {
     int charge = 0;
     std::vector<std::string> layers;
 
+    static bool Equal(std::string_view a, std::string_view b) {
+      return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
     bool Same(const Case& c, double o, physics::StragglingTheory t, int q) const {
-      if (!prepared || c.ion != ion || c.model != model || std::memcmp(&o, &omega, sizeof o) != 0 ||
+      if (!prepared || !Equal(c.ion, ion) || !Equal(c.model, model) || std::memcmp(&o, &omega, sizeof o) != 0 ||
           t != theory || q != charge || c.layers.size() != layers.size())
         return false;
       for (std::size_t i = 0; i < layers.size(); ++i)
-        if (c.layers[i] != layers[i]) return false;
+        if (!Equal(c.layers[i], layers[i])) return false;
       return true;
     }
     void Set(PreparedCase& p, const Case& c, double o, physics::StragglingTheory t, int q) {

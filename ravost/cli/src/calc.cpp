@@ -1,5 +1,6 @@
 #include "ravost/cli/calc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -169,8 +170,8 @@ bool SameBits(double a, double b) {
 }  // namespace
 
 void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack, double e0) {
-  const std::vector<std::string>& keys = StackColumns().jsonKeys;
-  if (layerTexts_.empty())
+  if (layerTexts_.empty()) {
+    const std::vector<std::string>& keys = StackColumns().jsonKeys;
     for (std::size_t i = 0; i < stack.size(); ++i) {
       // ,"layer":1,"material":"mylar","thickness":0.28,"entry":
       std::string& text = layerTexts_.emplace_back();
@@ -182,12 +183,19 @@ void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack
         if (c == kThickness) output::AppendJsonNumber(text, stack.thickness(i));
       }
     }
-  const physics::Traversal traversal = stack.Traverse(e0);
+    // The texts between the numbers, each joined once.
+    rowStart_ = "{" + keys[kE0];
+    lossKey_ = "," + keys[kLoss];
+    exitKey_ = "," + keys[kExit];
+    stoppedKey_ = "," + keys[kStopped] + "true," + keys[kStopDepth];
+    goesOn_ = "," + keys[kStopped] + "false," + keys[kStopDepth] + "null}";
+  }
+  stack.Traverse(e0, traversal_);
   // Room for every row, then the text written in place.
-  const std::size_t rowRoom = keys[kE0].size() + keys[kLoss].size() + keys[kExit].size() + keys[kStopped].size() +
-                              keys[kStopDepth].size() + 5 * output::kMaxShortest + 16;
+  const std::size_t rowRoom = rowStart_.size() + lossKey_.size() + exitKey_.size() +
+                              std::max(stoppedKey_.size() + 1, goesOn_.size()) + 5 * output::kMaxShortest + 1;
   std::size_t room = 0;
-  for (std::size_t i = 0; i < traversal.layers.size(); ++i) room += rowRoom + layerTexts_[i].size();
+  for (std::size_t i = 0; i < traversal_.layers.size(); ++i) room += rowRoom + layerTexts_[i].size();
   const std::size_t start = out.size();
   out.resize(start + room);
   char* p = out.data() + start;
@@ -200,36 +208,30 @@ void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack
   // Each layer's entry is the energy behind the one before: its text is written once.
   double previousExit = e0;
   std::string_view previousText = e0Text;
-  for (std::size_t i = 0; i < traversal.layers.size(); ++i) {
-    const physics::LayerPassage& l = traversal.layers[i];
+  for (std::size_t i = 0; i < traversal_.layers.size(); ++i) {
+    const physics::LayerPassage& l = traversal_.layers[i];
     if (i) *p++ = ',';
-    *p++ = '{';
-    put(keys[kE0]);
+    put(rowStart_);
     put(e0Text);
     put(layerTexts_[i]);
     if (SameBits(l.entryEnergy, previousExit))
       put(previousText);
     else
       p = output::WriteJsonNumber(p, l.entryEnergy);
-    *p++ = ',';
-    put(keys[kLoss]);
+    put(lossKey_);
     p = output::WriteJsonNumber(p, l.loss);
-    *p++ = ',';
-    put(keys[kExit]);
+    put(exitKey_);
     char* const exitText = p;
     p = output::WriteJsonNumber(p, l.exitEnergy);
     previousText = std::string_view(exitText, static_cast<std::size_t>(p - exitText));  // `out` keeps its room
     previousExit = l.exitEnergy;
-    *p++ = ',';
-    put(keys[kStopped]);
-    put(l.stopped ? "true" : "false");
-    *p++ = ',';
-    put(keys[kStopDepth]);
-    if (l.stopped)
+    if (l.stopped) {
+      put(stoppedKey_);
       p = output::WriteJsonNumber(p, l.stopDepth);
-    else
-      put("null");
-    *p++ = '}';
+      *p++ = '}';
+    } else {
+      put(goesOn_);
+    }
   }
   out.resize(static_cast<std::size_t>(p - out.data()));
 }

@@ -43,12 +43,21 @@ PreparedStack::PreparedStack(const Ion& ion, std::span<const Layer> layers,
 }
 
 Traversal PreparedStack::Traverse(double energy, const Progress& progress) const {
+  Traversal out;
+  Traverse(energy, out, progress);
+  return out;
+}
+
+void PreparedStack::Traverse(double energy, Traversal& out, const Progress& progress) const {
   if (!(std::isfinite(energy) && energy >= 0)) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "the energy %.6g MeV is not a number >= 0", energy);
     throw Error(buf);
   }
-  Traversal out;
+  out.layers.clear();
+  out.exitEnergy = 0;
+  out.stopped = false;
+  out.stopLayer = 0;
   out.layers.reserve(size());
   double e = energy;
   for (std::size_t i = 0; i < size(); ++i) {
@@ -79,7 +88,6 @@ Traversal PreparedStack::Traverse(double energy, const Progress& progress) const
     }
   }
   out.exitEnergy = out.stopped ? 0 : e;
-  return out;
 }
 
 Traversal Traverse(const Ion& ion, std::span<const Layer> layers, double energy,

@@ -78,6 +78,12 @@ class StackRowsJson {
 
  private:
   std::vector<std::string> layerTexts_;  // ,"layer":N,"material":...,"thickness":T,"entry":
+  std::string rowStart_;    // {"E0":
+  std::string lossKey_;     // ,"loss":
+  std::string exitKey_;     // ,"exit":
+  std::string stoppedKey_;  // ,"stopped":true,"stop_depth":
+  std::string goesOn_;      // ,"stopped":false,"stop_depth":null}
+  physics::Traversal traversal_;  // its room kept from one case to the next
 };
 
 // The thickness of `material` that takes the ion from `energy` to `residual` MeV.

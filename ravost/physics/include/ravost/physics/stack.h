@@ -55,6 +55,8 @@ class PreparedStack {
   const Calculator& calculator(std::size_t i) const { return calculators_[i]; }
   double thickness(std::size_t i) const { return thickness_[i]; }
   Traversal Traverse(double energy, const Progress& progress = {}) const;
+  // The same into `out`, whose list keeps its room (for many traverses in a row).
+  void Traverse(double energy, Traversal& out, const Progress& progress = {}) const;
 
  private:
   std::vector<Calculator> calculators_;
