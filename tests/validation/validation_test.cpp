@@ -83,10 +83,15 @@ TEST(Accuracy, AlphasAgainstAstar) {
   const Row rows[] = {
       {IonClass::Alpha, Variant::Fit, kS, {{{74.28, 98.7}, {5.16, 30.6}, {3.61, 15.5}, {1.36, 7.1}, {1.42, 4.5}}}},
       {IonClass::Alpha, Variant::Fit, kR, {{{74.63, 98.6}, {14.76, 52.6}, {3.12, 21.9}, {1.42, 9.6}, {1.08, 5.6}}}},
-      {IonClass::Alpha, Variant::Scaled, kS, {{{8.23, 70.7}, {3.09, 37.9}, {0.84, 17.5}, {0.38, 5.9}, {0.29, 3.0}}}},
-      {IonClass::Alpha, Variant::Scaled, kR, {{{8.11, 87.7}, {4.86, 53.1}, {1.19, 25.8}, {0.43, 7.4}, {0.30, 3.2}}}},
-      {IonClass::Alpha, Variant::Bragg, kS, {{{7.41, 411.7}, {2.35, 31.7}, {0.13, 6.1}, {0.03, 2.8}, {0.10, 1.9}}}},
-      {IonClass::Alpha, Variant::Bragg, kR, {{{7.03, 104.8}, {3.00, 49.5}, {0.40, 12.4}, {0.04, 3.4}, {0.07, 1.9}}}},
+      // Without its ASTAR table an alpha is made from PSTAR's protons or else by Bragg
+      // additivity over ASTAR's elements, which answers down to 0.25 keV/u (hence the
+      // krypton points below 0.1 MeV/u that the Bragg row holds too).
+      {IonClass::Alpha, Variant::Scaled, kS, {{{8.54, 411.7}, {2.26, 31.9}, {0.11, 6.1}, {0.03, 2.8}, {0.07, 1.9}}}},
+      {IonClass::Alpha, Variant::Scaled, kR, {{{7.64, 104.8}, {3.31, 49.9}, {0.36, 10.6}, {0.03, 3.4}, {0.05, 1.9}}}},
+      // Below 0.1 MeV/u Cu and Fe are interpolated between ASTAR's elements only (Ni's
+      // alphas are no longer made from ICRU 73): median 7.19 -> 7.46 % (S), 6.82 -> 7.07 % (R).
+      {IonClass::Alpha, Variant::Bragg, kS, {{{7.69, 411.7}, {2.35, 31.7}, {0.13, 6.1}, {0.03, 2.8}, {0.10, 1.9}}}},
+      {IonClass::Alpha, Variant::Bragg, kR, {{{7.29, 104.8}, {3.00, 49.5}, {0.40, 10.6}, {0.04, 3.4}, {0.07, 1.9}}}},
   };
   Check(ReferenceSet::Astar, rows);
 }

@@ -319,10 +319,17 @@ class Builder {
     return p;
   }
 
+  // Whether the tables of two ions come from one evaluation (PSTAR and ASTAR: ICRU 49).
+  static bool SameEvaluation(int ion, int other) { return (ion <= 2) == (other <= 2); }
+
   // The tabulated ion of material `id` nearest to `ion` in Z (argon for heavier ions,
-  // where there is one; the lower of two at equal distance); 0 when none.
+  // where there is one; the lower of two at equal distance); 0 when none. Alphas are made
+  // only from protons: the ratio carried from ICRU 73's ions brings that evaluation's
+  // departures from ASTAR with it, and Bragg additivity over ASTAR's own elements does
+  // better for alphas (docs/validation.md measures both).
   int Anchor(int id, int ion) {
     if (ion > 18 && Table(id, 18)) return 18;
+    if (ion == 2) return SameEvaluation(ion, 1) && Table(id, 1) ? 1 : 0;
     int best = 0;
     for (int other = 1; other <= 18; ++other) {
       if (other == ion || !Table(id, other)) continue;
@@ -346,9 +353,11 @@ class Builder {
     return ratioElements_.emplace(key, std::move(list)).first->second;
   }
 
-  bool HasAnyTable(int z) {
-    for (int ion = 1; ion <= 18; ++ion)
-      if (Table(z, ion)) return true;
+  // Whether element z has a table the stopping of `ion` may be made from (for alphas, one
+  // of their own evaluation).
+  bool HasAnyTable(int z, int ion) {
+    for (int other = 1; other <= 18; ++other)
+      if ((ion != 2 || SameEvaluation(ion, other)) && Table(z, other)) return true;
     return false;
   }
 
@@ -387,7 +396,9 @@ class Builder {
     // interpolated in ln Z between the nearest elements that have both tables.
     int anchor = 0;
     for (int other = 1; other <= 18; ++other) {
-      if (other == ion || !Table(z, other) || RatioElements(ion, other).empty()) continue;
+      if (other == ion || (ion == 2 && !SameEvaluation(ion, other)) || !Table(z, other) ||
+          RatioElements(ion, other).empty())
+        continue;
       if (anchor == 0 || std::abs(other - ion) < std::abs(anchor - ion)) anchor = other;
     }
     if (anchor > 0) {
@@ -417,9 +428,9 @@ class Builder {
     // nearest elements with tables, with this element's mean excitation energy.
     int a = 0, b = 0;
     for (int k = z - 1; k >= 1 && a == 0; --k)
-      if (HasAnyTable(k)) a = k;
+      if (HasAnyTable(k, ion)) a = k;
     for (int k = z + 1; k <= 98 && b == 0; ++k)
-      if (HasAnyTable(k)) b = k;
+      if (HasAnyTable(k, ion)) b = k;
     if (a == 0 && b == 0)
       throw Error("the evaluated tables hold no element for " + IonName(ion));
     if (a == 0) a = b;

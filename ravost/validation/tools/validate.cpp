@@ -246,19 +246,15 @@ std::string ConsistencyTable(const Data& data) {
       }
     return NAN * 1.0;
   };
-  // The table the stand-in starts from: the material's tabulated ion nearest in Z (the
-  // lower of two at equal distance), as the model chooses it.
+  // The table the stand-in starts from, as the model chooses it: ASTAR's alphas for
+  // protons and ICRU 73's ions, PSTAR's protons for alphas (without them an alpha is made
+  // by Bragg additivity, which is no stand-in from another table: ion 0, left out).
   auto other = [&](ReferenceSet set, int id) -> std::pair<ReferenceSet, int> {
     if (set != ReferenceSet::Astar) return {ReferenceSet::Astar, 2};
-    if (bragged.count({ReferenceSet::Pstar, id, 1})) return {ReferenceSet::Pstar, 1};
-    for (int ion = 3; ion <= 18; ++ion)
-      if (bragged.count({ReferenceSet::Icru73, id, ion})) return {ReferenceSet::Icru73, ion};
-    return {ReferenceSet::Icru73, 0};
+    return {ReferenceSet::Pstar, bragged.count({ReferenceSet::Pstar, id, 1}) ? 1 : 0};
   };
   auto name = [](ReferenceSet set, int ion) {
-    const char* const kIons[] = {"", " p", " alpha", " Li", " Be", " B", " C"};
-    return std::string(ReferenceSetName(set)) +
-           (ion < 7 ? std::string(kIons[ion]) : " Z " + std::to_string(ion));
+    return std::string(ReferenceSetName(set)) + (ion == 1 ? " p" : ion == 2 ? " alpha" : "");
   };
   auto departure = [](double b) { return 1.0 / (1.0 + b) - 1.0; };
   struct Worst {
