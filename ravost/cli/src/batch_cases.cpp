@@ -27,6 +27,7 @@ namespace ravost::cli {
 namespace {
 
 namespace dom = simdjson::dom;
+using namespace std::string_view_literals;
 
 // A case that cannot be computed: the message goes into the error record.
 struct CaseError : std::runtime_error {
@@ -336,11 +337,20 @@ class CaseHandler {
     return prepared;
   }
 
+  // The conditions of the case before again, or new ones (their logarithms once).
+  physics::Conditions ConditionsOf(double omega, physics::Model model) {
+    if (!conditions_ || std::memcmp(&omega, &lastOmega_, sizeof omega) != 0 || model != conditions_->model()) {
+      conditions_.emplace(omega, model);
+      lastOmega_ = omega;
+    }
+    return *conditions_;
+  }
+
   double Total(const matter::Energy& e, const physics::Ion& ion) { return matter::TotalEnergy(e, ion.a()); }
 
   void Compute(const Case& c, std::string& out) {
-    const physics::Conditions conditions(c.omega.value_or(250.0),
-                                         c.model.empty() ? physics::Model::Fit : physics::ParseModel(c.model));
+    const physics::Conditions conditions =
+        ConditionsOf(c.omega.value_or(250.0), c.model.empty() ? physics::Model::Fit : physics::ParseModel(c.model));
     output::Table t;
     const std::string_view cmd = c.command;
     if (cmd == "materials") {
@@ -389,12 +399,12 @@ class CaseHandler {
           // The mean values alone, the common case of a large batch: written straight from
           // the traverse.
           PreparedCase& prepared = StackOf(c, ion, conditions, spread.options);
-          out += ",\"ok\":true,\"rows\":[";
+          out += ",\"ok\":true,\"rows\":["sv;
           for (std::size_t i = 0; i < energies.size(); ++i) {
             if (i) out += ',';
             prepared.rows.Append(out, prepared.beam.stack(), energies[i]);
           }
-          out += "]}";
+          out += "]}"sv;
           return;
         } else {
           t = SpreadStackTable(StackOf(c, ion, conditions, spread.options).beam, energies, spread.sigmaEnergy,
@@ -433,6 +443,8 @@ class CaseHandler {
   Cache<PreparedCase> stacks_;
   std::string key_;
   LastStack last_;
+  std::optional<physics::Conditions> conditions_;
+  double lastOmega_ = 0;
   std::vector<double> energies_;  // of a stack case, its room kept for the next
 };
 
