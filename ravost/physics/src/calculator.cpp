@@ -187,6 +187,21 @@ Calculator::RangePoint Calculator::Point(double energy) const {
   return p;
 }
 
+Calculator::RangeAndStopping Calculator::AtScaling() const {
+  RangeAndStopping v;
+  detail::EvaluateSmooth(ion_.fit(), fit_, fitConditions_, detail::kScalingEnergy, v.range,
+                         v.stopping);
+  return v;
+}
+
+Calculator::RangePoint Calculator::PointBelowScaling(double energy,
+                                                     const RangeAndStopping& atScaling) const {
+  // As the model scales them (fit_kernel-inl.h): v e / 0.1.
+  const double e = energy / ion_.a();
+  return {energy, detail::LogInline(1.008 * e), atScaling.range * e / 0.1,
+          atScaling.stopping * e / 0.1};
+}
+
 Calculator::RangePoint Calculator::PointAt(double energy, double lnT) const {
   if (evaluated_) return Point(energy);
   RangePoint p{energy, lnT, 0, 0};
@@ -303,12 +318,14 @@ double Calculator::EnergyInFront(double behind, double thickness) const {
 }
 
 double Calculator::InFront(double behind, double thickness, double* sBehind, double* sInFront,
-                           double guessed) const {
+                           double guessed, const RangePoint* behindPoint) const {
   const double a = ion_.a();
   const double top = maxEnergyPerNucleon() * a;
   // From the point behind the layer (or, for none, 10 MeV/u) by the local power law, or
   // from the caller's guess.
-  const RangePoint from = behind > 0 ? Point(behind) : Point(std::min(10.0 * a, top));
+  const RangePoint from = behindPoint ? *behindPoint
+                         : behind > 0 ? Point(behind)
+                                      : Point(std::min(10.0 * a, top));
   if (sBehind) *sBehind = behind > 0 ? from.stopping : 0.0;
   const double target = (behind > 0 ? from.range : 0.0) + thickness;
   auto beyond = [&] { return target > UncheckedRange(top / a); };

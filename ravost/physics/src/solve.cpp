@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "fast_math.h"
@@ -18,6 +19,7 @@ namespace detail {
 // found on the way, and the energy in front of a layer without the checks.
 struct SolverAccess {
   using Crossing = Calculator::Crossing;
+  using RangeAndStoppingAt = Calculator::RangeAndStopping;
   static Crossing Cross(const Calculator& c, double energy, double thickness,
                                     double exitGuess) {
     return c.Cross(energy, thickness, exitGuess);
@@ -25,6 +27,18 @@ struct SolverAccess {
   static double InFront(const Calculator& c, double behind, double thickness,
                         double* sBehind = nullptr, double* sInFront = nullptr, double guess = 0) {
     return c.InFront(behind, thickness, sBehind, sInFront, guess);
+  }
+  // InFront for a search that asks at many energies behind the layer: below the scaling
+  // energy the range-fit model's values there are those at it scaled, so that one
+  // evaluation at it (made on first use, kept in `atScaling`) serves them all.
+  static double InFront(const Calculator& c, double behind, double thickness, double* sBehind,
+                        double* sInFront, double guess,
+                        std::optional<RangeAndStoppingAt>& atScaling) {
+    if (c.evaluated_ || !(behind > 0 && behind / c.ion().a() < kScalingEnergy))
+      return c.InFront(behind, thickness, sBehind, sInFront, guess);
+    if (!atScaling) atScaling = c.AtScaling();
+    const Calculator::RangePoint from = c.PointBelowScaling(behind, *atScaling);
+    return c.InFront(behind, thickness, sBehind, sInFront, guess, &from);
   }
   // Throws ravost::Error for an energy per nucleon the model does not take.
   static void CheckEnergy(const Calculator& c, double energyPerNucleon) {
@@ -223,11 +237,12 @@ LossSolutions IncidentForLoss(const Ion& ion, std::span<const Layer> layers, std
   };
   // With dE/dx = S(E)/S(x) = e^G, the energy in front for x near a sample p is about
   // p.e + (x - p.x) e^G(p): where the root finder starts.
+  std::optional<SolverAccess::RangeAndStoppingAt> atScaling;
   auto sample = [&](double x, const Sample* near = nullptr) {
     double sx = 0, se = 0;
     const double guess =
         near && std::isfinite(near->g) ? near->e + (x - near->x) * detail::ExpInline(near->g) : 0.0;
-    Sample p{x, SolverAccess::InFront(c, x, t, &sx, &se, guess), 0};
+    Sample p{x, SolverAccess::InFront(c, x, t, &sx, &se, guess, atScaling), 0};
     p.g = std::isnan(p.e) || !(sx > 0) ? -INFINITY : detail::LogInline(se / sx);
     return p;
   };

@@ -88,12 +88,6 @@ class Calculator {
   };
   // EnergyBehind without the checks, starting from `exitGuess` when it lies in (0, energy).
   Crossing Cross(double energy, double thickness, double exitGuess) const;
-  // EnergyInFront without the checks; NaN beyond the model's highest energy. The
-  // stopping powers behind the layer and in front of it (at the root finder's last
-  // point) go to `sBehind` and `sInFront` when given. A `guess` above `behind` (a nearby
-  // answer moved along, from a search that asks for many) is where the root finder starts.
-  double InFront(double behind, double thickness, double* sBehind = nullptr,
-                 double* sInFront = nullptr, double guess = 0) const;
   struct RangeAndStopping {
     double range;     // mg/cm^2
     double stopping;  // MeV/(mg/cm^2)
@@ -106,6 +100,18 @@ class Calculator {
     double stopping;
   };
   RangePoint Point(double energy) const;
+  // EnergyInFront without the checks; NaN beyond the model's highest energy. The
+  // stopping powers behind the layer and in front of it (at the root finder's last
+  // point) go to `sBehind` and `sInFront` when given. A `guess` above `behind` (a nearby
+  // answer moved along, from a search that asks for many) is where the root finder starts.
+  // `behindPoint`, when given, is Point(behind).
+  double InFront(double behind, double thickness, double* sBehind = nullptr,
+                 double* sInFront = nullptr, double guess = 0,
+                 const RangePoint* behindPoint = nullptr) const;
+  // The range-fit model scales its values linearly below the scaling energy: Point(energy)
+  // for an energy below it from the values at it (AtScaling()), to the same bits.
+  RangeAndStopping AtScaling() const;
+  RangePoint PointBelowScaling(double energy, const RangeAndStopping& atScaling) const;
   // The first guess for the energy whose range is `target`, from the local power law at
   // `from`, evaluated; energy 0 when that leaves (0, hi). ln(target / from.range), the
   // root finder's value at `from`, goes to `lnRatio`.
