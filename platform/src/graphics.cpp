@@ -84,52 +84,90 @@ void GlyphStore::Compact() {
 
 void GlyphStore::Add(const ImageGlyph& g, bool blank) {
   auto& bucket = buckets_[static_cast<std::size_t>(Bucket(g.x, g.y))];
+  bool replaced = false;
   for (std::uint32_t i : bucket) {
     if (alive_[i] && all_[i].x == g.x && all_[i].y == g.y && all_[i].height == g.height) {
       if (blank && !blank_[i]) return;
       alive_[i] = false;
       ++dead_;
+      replaced = true;
     }
   }
-  std::erase_if(bucket, [&](std::uint32_t i) { return !alive_[i]; });
+  if (replaced) std::erase_if(bucket, [&](std::uint32_t i) { return !alive_[i]; });
   all_.push_back(g);
   alive_.push_back(true);
   blank_.push_back(blank);
   Index(static_cast<std::uint32_t>(all_.size() - 1));
-  if (dead_ > 4096 && dead_ > 2 * Size()) Compact();
+  if (dead_ > kCompactFloor && dead_ > 2 * Size()) Compact();
 }
 
 void GlyphStore::Forget(Rect r) {
   if (r.Empty() || Size() == 0) return;
-  // A character mostly inside `r` has its top left corner at most 7 (or 15) pixels
-  // before the rectangle.
-  const int bx1 = std::clamp((r.x1 - 7) >> 3, 0, kBucketCols - 1), bx2 = std::clamp(r.x2 >> 3, 0, kBucketCols - 1);
-  const int by1 = std::clamp((r.y1 - 15) >> 3, 0, kBucketRows - 1), by2 = std::clamp(r.y2 >> 3, 0, kBucketRows - 1);
-  for (int by = by1; by <= by2; ++by) {
-    for (int bx = bx1; bx <= bx2; ++bx) {
-      auto& bucket = buckets_[static_cast<std::size_t>(by) * kBucketCols + bx];
-      std::erase_if(bucket, [&](std::uint32_t i) {
-        if (!alive_[i]) return true;
-        if (!MostlyInside(all_[i], r)) return false;
+  // Half of a character's box (8 x 8 or 8 x 16) lies inside `r` only when at least 4
+  // of its columns and half of its rows do: its top left corner is at most 4 pixels
+  // left of the rectangle's left edge and 3 short of its right edge, at most 8 above
+  // its top (a 16-pixel character) and 3 short of its bottom (an 8-pixel one).
+  const int left = r.x1 - 4, right = r.x2 - 3, top = r.y1 - 8, bottom = r.y2 - 3;
+  if (left > right || top > bottom) return;
+  const int bx1 = std::clamp(left >> 3, 0, kBucketCols - 1), bx2 = std::clamp(right >> 3, 0, kBucketCols - 1);
+  const int by1 = std::clamp(top >> 3, 0, kBucketRows - 1), by2 = std::clamp(bottom >> 3, 0, kBucketRows - 1);
+  // Drops from a bucket the dead characters and those `r` covers for the most part.
+  auto sweep = [&](std::vector<std::uint32_t>& bucket) {
+    std::size_t kept = 0;
+    for (const std::uint32_t i : bucket) {
+      if (!alive_[i]) continue;
+      const ImageGlyph& g = all_[i];
+      if (g.x >= left && g.x <= right && g.y >= top && g.y <= bottom && MostlyInside(g, r)) {
         alive_[i] = false;
         ++dead_;
-        return true;
-      });
+        continue;
+      }
+      bucket[kept++] = i;
+    }
+    bucket.resize(kept);
+  };
+  const std::size_t covered = static_cast<std::size_t>(bx2 - bx1 + 1) * static_cast<std::size_t>(by2 - by1 + 1);
+  if (covered > used_.size()) {
+    // A large area (a cleared screen or panel): the buckets that hold characters.
+    for (const std::uint32_t b : used_) {
+      const int bx = static_cast<int>(b) % kBucketCols, by = static_cast<int>(b) / kBucketCols;
+      if (bx >= bx1 && bx <= bx2 && by >= by1 && by <= by2 && !buckets_[b].empty()) sweep(buckets_[b]);
+    }
+  } else {
+    for (int by = by1; by <= by2; ++by) {
+      for (int bx = bx1; bx <= bx2; ++bx) {
+        auto& bucket = buckets_[static_cast<std::size_t>(by) * kBucketCols + bx];
+        if (!bucket.empty()) sweep(bucket);
+      }
     }
   }
-  if (dead_ > 4096 && dead_ > 2 * Size()) Compact();
+  if (dead_ > kCompactFloor && dead_ > 2 * Size()) Compact();
 }
 
 void GlyphStore::ScrollUp(Rect area, int dy) {
+  bool changed = false;
   for (std::size_t i = 0; i < all_.size(); ++i) {
     if (!alive_[i]) continue;
     ImageGlyph& g = all_[i];
     const int cx = g.x + 4, cy = g.y + g.height / 2;
     if (cx < area.x1 || cx > area.x2 || cy < area.y1 || cy > area.y2) continue;
+    const int from = Bucket(g.x, g.y);
     g.y -= dy;
-    if (g.y + g.height / 2 < area.y1) alive_[i] = false, ++dead_;
+    changed = true;
+    if (g.y + g.height / 2 < area.y1) {
+      alive_[i] = false, ++dead_;
+    } else if (Bucket(g.x, g.y) != from) {
+      Index(static_cast<std::uint32_t>(i));  // listed in its new bucket; the old entry goes below
+    }
   }
-  Compact();  // positions changed: the index is made anew
+  if (!changed) return;
+  // Each bucket keeps the live characters that lie in it.
+  for (const std::uint32_t b : used_) {
+    std::erase_if(buckets_[b], [&](std::uint32_t i) {
+      return !alive_[i] || Bucket(all_[i].x, all_[i].y) != static_cast<int>(b);
+    });
+  }
+  if (dead_ > kCompactFloor && dead_ > 2 * Size()) Compact();
 }
 
 void Machine::Impl::ForgetGlyphs(Rect r) {
@@ -155,7 +193,7 @@ void Machine::Impl::FillRect(Rect r, std::uint8_t c) {
 
 void Machine::Impl::StartGraphicsScreen() {
   mode = VideoMode::Graphics;
-  std::fill(fb.begin(), fb.end(), 0);
+  fb.assign(static_cast<std::size_t>(kGraphWidth) * kGraphHeight, 0);
   glyphs.Clear();
   marks.clear();
   graphInitialised = true;

@@ -58,6 +58,9 @@ class GlyphStore {
 
  private:
   static constexpr int kBucketCols = kGraphWidth / 8, kBucketRows = kGraphHeight / 8;
+  // The forgotten characters are dropped once they outnumber the live ones twice over
+  // (and are more than this), so that going through the live ones stays proportional.
+  static constexpr std::size_t kCompactFloor = 256;
   static int Bucket(int x, int y);
   void Index(std::uint32_t i);
   void Compact();
@@ -103,7 +106,7 @@ struct Machine::Impl {
   // graphics
   bool graphInitialised = false;
   int graphResult = grOk;
-  std::vector<std::uint8_t> fb = std::vector<std::uint8_t>(kGraphWidth * kGraphHeight, 0);
+  std::vector<std::uint8_t> fb;  // the picture, kGraphWidth x kGraphHeight from the first InitGraph on
   Rect view{0, 0, kGraphWidth - 1, kGraphHeight - 1};
   bool clip = true;
   int color = 15, bkColor = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fake_host.h"
@@ -97,6 +98,51 @@ TEST(Graphics, ClearViewPortClearsOnlyTheViewport) {
   EXPECT_EQ(r.Px(30, 39), 9);
   EXPECT_EQ(r.Px(10, 40), 9);
   EXPECT_EQ(CountColour(r, 0, 0, 639, 479, 0), 400);
+}
+
+// Clearing a rectangle forgets a text character exactly when the rectangle covers at
+// least half of the character's box: every rectangle around an 8 x 8 character (off the
+// 8-pixel grid) and around a 16-pixel console character, from missing it to covering it.
+TEST(Graphics, ClearingForgetsTheCharactersItMostlyCovers) {
+  Rig r;
+  struct Character {
+    int x, y, height;
+  };
+  for (const Character c : {Character{203, 117, 8}, Character{80, 160, 16}}) {
+    const auto draw = [&] {
+      r.m.SetViewPort(0, 0, 639, 479, true);
+      if (c.height == 8) {
+        r.m.OutTextXY(c.x, c.y, "H");
+      } else {
+        r.m.TextColor(15);
+        r.m.GotoXY(c.x / 8 + 1, c.y / 16 + 1);
+        r.m.Write('H');
+      }
+    };
+    int forgotten = 0, kept = 0;
+    for (int x1 = c.x - 6; x1 <= c.x + 6; ++x1) {
+      for (int x2 = x1; x2 <= c.x + 13; ++x2) {
+        for (int y1 = c.y - 10; y1 <= c.y + c.height - 1; ++y1) {
+          for (int y2 = y1; y2 <= c.y + c.height + 5; ++y2) {
+            draw();
+            r.m.SetViewPort(x1, y1, x2, y2, true);
+            r.m.ClearViewPort();
+            r.m.SetViewPort(0, 0, 639, 479, true);
+            pc::Image around;
+            r.m.GetImage(c.x - 8, c.y - 16, c.x + 15, c.y + 31, around);
+            const int across = std::min(x2, c.x + 7) - std::max(x1, c.x) + 1;
+            const int down = std::min(y2, c.y + c.height - 1) - std::max(y1, c.y) + 1;
+            const bool mostly = across > 0 && down > 0 && 2 * across * down >= 8 * c.height;
+            ASSERT_EQ(around.glyphs.empty(), mostly)
+                << "height " << c.height << ", cleared " << x1 << "," << y1 << " - " << x2 << "," << y2;
+            (mostly ? forgotten : kept)++;
+          }
+        }
+      }
+    }
+    EXPECT_GT(forgotten, 100);
+    EXPECT_GT(kept, 100);
+  }
 }
 
 TEST(Graphics, XorTwiceRestoresThePicture) {
