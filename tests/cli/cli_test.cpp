@@ -528,6 +528,46 @@ TEST_F(Cli, BatchKeepsTheOrderAndReportsTheBadLines) {
   EXPECT_NE(lines[13].find("not JSON"), std::string::npos) << lines[13];
 }
 
+// A stack case is read alike however it is written: the plain forms of a large batch and
+// those only the full JSON reader takes give the same rows, and a line that is not one
+// JSON object is refused as such even where its start reads as a good case.
+TEST_F(Cli, BatchReadsACaseAlikeInEveryForm) {
+  const std::string layers = "\"layers\":[\"mylar 2um\",\"Si 300um\"]";
+  const std::vector<std::string> same = {
+      "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"120MeV\"," + layers + ",\"spread\":false}",
+      "{\"spread\":false," + layers + ",\"energy\":\"120MeV\",\"ion\":\"12C\",\"command\":\"stack\"}",
+      " { \"command\" : \"stack\" , \"ion\" : \"1\\u0032C\" , \"energy\" : \"120 MeV\" , " + layers +
+          " , \"spread\" : false } ",
+      "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":120," + layers + ",\"spread\":false}",
+      "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"10MeV/u\"," + layers + ",\"spread\":false,\"omega\":250}",
+  };
+  const std::vector<std::string> notJson = {
+      same[0] + "x", same[0] + "}", same[0] + ",", same[0].substr(0, same[0].size() - 1),
+      "{\"command\":\"stack\" \"ion\":\"12C\",\"energy\":\"120MeV\"," + layers + ",\"spread\":false}",
+      "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"120MeV\"," + layers + ",\"spread\":fals}",
+      "{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"120MeV\",\"layers\":[\"Si 300um\",],\"spread\":false}",
+  };
+  std::string input;
+  for (const std::string& line : same) input += line + "\n";
+  for (const std::string& line : notJson) input += line + "\n";
+  EXPECT_EQ(Ravost({"batch", "-j", "1"}, input), 1);
+  const auto lines = OutLines();
+  ASSERT_EQ(lines.size(), same.size() + notJson.size());
+  const json first = json::parse(lines[0]);
+  ASSERT_TRUE(first["ok"].get<bool>()) << lines[0];
+  EXPECT_EQ(first["rows"].size(), 2u);
+  for (std::size_t i = 1; i < same.size(); ++i) {
+    const json r = json::parse(lines[i]);
+    ASSERT_TRUE(r["ok"].get<bool>()) << same[i] << "\n" << lines[i];
+    EXPECT_EQ(r["rows"], first["rows"]) << same[i];
+  }
+  for (std::size_t i = 0; i < notJson.size(); ++i) {
+    const json r = json::parse(lines[same.size() + i]);
+    EXPECT_FALSE(r["ok"].get<bool>()) << notJson[i];
+    EXPECT_EQ(r["error"].get<std::string>().rfind("not JSON", 0), 0u) << notJson[i] << "\n" << r.dump();
+  }
+}
+
 // The recipe of docs/batch.md: GNU parallel over blocks, merged in order, numbered as
 // one file.
 // A batch's omega is a number of eV or a text with its unit, as on the command line.

@@ -161,7 +161,10 @@ class CaseHandler {
     Case& c = case_;
     c.Clear();
     try {
-      Read(line, c);
+      if (!QuickRead(line, c)) {
+        c.Clear();
+        Read(line, c);
+      }
       if (!c.id.empty()) {
         out += ",\"id\":";
         out += c.id;
@@ -184,6 +187,56 @@ class CaseHandler {
   }
 
  private:
+  // The common case, read without building the whole line's tape: an object of texts,
+  // true/false and lists of texts in the fields a stack or a range case has. Anything else,
+  // and every fault (of the JSON or of a value), is left to Read (false), which gives the
+  // answer it always gives.
+  bool QuickRead(std::string_view line, Case& c) noexcept {
+    try {
+      namespace od = simdjson::ondemand;
+      const simdjson::padded_string_view text(line.data(), line.size(), line.size() + batch::kLinePadding);
+      od::document doc;
+      if (quickParser_.iterate(text).get(doc) != simdjson::SUCCESS) return false;
+      od::object object;
+      if (doc.get_object().get(object) != simdjson::SUCCESS) return false;
+      for (auto result : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(result).get(field) != simdjson::SUCCESS || field.unescaped_key().get(key) != simdjson::SUCCESS)
+          return false;
+        od::value v = field.value();
+        std::string_view* textField = Is(key, "command")    ? &c.command
+                                      : Is(key, "ion")      ? &c.ion
+                                      : Is(key, "material") ? &c.material
+                                      : Is(key, "model")    ? &c.model
+                                                            : nullptr;
+        if (textField) {
+          if (v.get_string().get(*textField) != simdjson::SUCCESS) return false;
+        } else if (Is(key, "energy")) {
+          std::string_view e;
+          if (v.get_string().get(e) != simdjson::SUCCESS) return false;
+          c.energies.push_back(matter::ParseEnergy(e));
+        } else if (Is(key, "layers")) {
+          od::array a;
+          if (v.get_array().get(a) != simdjson::SUCCESS) return false;
+          for (auto element : a) {
+            std::string_view layer;
+            if (element.get_string().get(layer) != simdjson::SUCCESS) return false;
+            c.layers.push_back(layer);
+          }
+        } else if (Is(key, "spread")) {
+          if (v.get_bool().get(c.spread) != simdjson::SUCCESS) return false;
+        } else {
+          return false;
+        }
+      }
+      // Nothing after the object.
+      return doc.is_alive() && doc.current_location().error() == simdjson::OUT_OF_BOUNDS && !c.command.empty();
+    } catch (...) {
+      return false;
+    }
+  }
+
   void Read(std::string_view line, Case& c) {
     if (line.find_first_not_of(" \t") == std::string_view::npos) throw CaseError("empty line");
     // Parsed where it lies: the runner leaves room for simdjson's reading ahead after it.
@@ -436,6 +489,7 @@ class CaseHandler {
   }
 
   dom::parser parser_;
+  simdjson::ondemand::parser quickParser_;
   Case case_;
   Cache<physics::Ion> ions_;
   Cache<GivenMaterial> materials_;
