@@ -43,7 +43,8 @@ class Cache {
   template <class Make>
   T& Get(std::string_view key, Make make) {
     // A batch's cases mostly ask for what the case before asked for: found without hashing.
-    if (last_ && key == lastKey_) return *last_;
+    if (last_ && key.size() == lastKey_.size() && std::memcmp(key.data(), lastKey_.data(), key.size()) == 0)
+      return *last_;
     auto it = map_.find(key);
     if (it == map_.end()) {
       T value = make();  // may throw: the cache is as it was
@@ -404,18 +405,18 @@ class CaseHandler {
   void Compute(const Case& c, std::string& out) {
     const physics::Conditions conditions =
         ConditionsOf(c.omega.value_or(250.0), c.model.empty() ? physics::Model::Fit : physics::ParseModel(c.model));
-    output::Table t;
+    std::optional<output::Table> t;  // made by the command (a stack's mean rows need none)
     const std::string_view cmd = c.command;
-    if (cmd == "materials") {
+    if (Is(cmd, "materials")) {
       t = MaterialsTable(c.text);
-    } else if (cmd == "range" || cmd == "stopping" || cmd == "table") {
+    } else if (Is(cmd, "range") || Is(cmd, "stopping") || Is(cmd, "table")) {
       const physics::Ion& ion = IonOf(c);
       const GivenMaterial& m = MaterialOf(c);
       std::vector<double> energies;
       for (const matter::Energy& e : c.energies) energies.push_back(matter::EnergyPerNucleon(e, ion.a()));
       if (!c.grid.empty())
         for (double e : ParseGrid(c.grid)) energies.push_back(c.total ? e / ion.a() : e);
-      if (cmd == "table") {
+      if (Is(cmd, "table")) {
         if (!c.unit.empty() && c.unit != "mg/cm2" && c.unit != "um")
           throw CaseError("\"unit\" is not mg/cm2 or um");
         if (energies.empty())
@@ -425,13 +426,13 @@ class CaseHandler {
         if (energies.empty()) throw CaseError("no \"energy\", \"energies\" or \"grid\"");
         t = RangeTable(ion, m, energies, conditions);
       }
-    } else if (cmd == "thickness") {
+    } else if (Is(cmd, "thickness")) {
       const physics::Ion& ion = IonOf(c);
       if (c.energies.size() != 1 || !c.residual) throw CaseError("thickness needs one \"energy\" and \"residual\"");
       t = ThicknessTable(ion, MaterialOf(c), Total(c.energies[0], ion), Total(*c.residual, ion), conditions);
-    } else if (cmd == "stack" || cmd == "incident" || cmd == "punch") {
+    } else if (Is(cmd, "stack") || Is(cmd, "incident") || Is(cmd, "punch")) {
       const physics::Ion& ion = IonOf(c);
-      if (cmd == "stack") {
+      if (Is(cmd, "stack")) {
         if (c.energies.empty()) throw CaseError("no \"energy\"");
         std::vector<double>& energies = energies_;
         energies.clear();
@@ -463,7 +464,7 @@ class CaseHandler {
           t = SpreadStackTable(StackOf(c, ion, conditions, spread.options).beam, energies, spread.sigmaEnergy,
                                spread.sigmaAngle);
         }
-      } else if (cmd == "punch") {
+      } else if (Is(cmd, "punch")) {
         t = PunchTable(ion, LayersOf(c), conditions);
       } else if (c.residual) {
         if (c.loss) throw CaseError("give \"residual\" or \"loss\", not both");
@@ -481,9 +482,9 @@ class CaseHandler {
                       "\" (range, stopping, table, stack, thickness, incident, punch, materials)");
     }
     out += ",\"ok\":true,\"rows\":[";
-    for (std::size_t r = 0; r < t.size(); ++r) {
+    for (std::size_t r = 0; r < t->size(); ++r) {
       if (r) out += ',';
-      output::AppendRowJson(out, t, r);
+      output::AppendRowJson(out, *t, r);
     }
     out += "]}";
   }
