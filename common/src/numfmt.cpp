@@ -11,6 +11,7 @@
 
 #include "common/numfmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +33,20 @@ struct Decimal {
 // The magnitude of a finite, non-zero value taken to 18 significant digits.
 Decimal ToDecimal(long double magnitude) {
   char buf[64];
-  // "%.17Le" gives d.ddddddddddddddddde[+-]x: 18 significant digits.
-  std::snprintf(buf, sizeof buf, "%.*Le", kSignificant - 1, magnitude);
+  // d.ddddddddddddddddde[+-]x: 18 significant digits. A value that a double holds
+  // exactly (every float, every double) goes through libstdc++'s exact double
+  // conversion, which rounds the exact value to nearest, halves to even, as the C
+  // library does with "%.17Le", at a fraction of its cost. (The WebAssembly build's
+  // libc++ has no such conversion.)
+#if !defined(_LIBCPP_VERSION)
+  const double exact = static_cast<double>(magnitude);
+  if (static_cast<long double>(exact) == magnitude) {
+    *std::to_chars(buf, buf + sizeof buf - 1, exact, std::chars_format::scientific, kSignificant - 1).ptr = '\0';
+  } else
+#endif
+  {
+    std::snprintf(buf, sizeof buf, "%.*Le", kSignificant - 1, magnitude);
+  }
   Decimal d;
   const char* p = buf;
   for (; *p != 'e'; ++p) {
@@ -142,9 +155,8 @@ std::string FormatSci(long double value, int width) {
   text.append(digits, 1, std::string::npos);
   text.push_back('E');
   text.push_back(exponent < 0 ? '-' : '+');
-  char exp[16];
-  std::snprintf(exp, sizeof exp, "%04d", exponent < 0 ? -exponent : exponent);
-  text += exp;
+  const int e = exponent < 0 ? -exponent : exponent;  // at most 4951 for a long double
+  for (const int place : {1000, 100, 10, 1}) text.push_back(static_cast<char>('0' + e / place % 10));
   return PadLeft(std::move(text), width);
 }
 

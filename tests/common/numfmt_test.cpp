@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +89,52 @@ struct SciCase {
 
 void PrintTo(const SciCase& c, std::ostream* os) {
   *os << "E(" << c.width << ")=\"" << c.expected << '"';
+}
+
+// With 18 significant digits nothing is rounded after the first step: the text holds
+// the C library's exact conversion of the value ("%.17Le"), also where the value lies
+// exactly half-way at the 19th digit. Floats and doubles of every magnitude, random
+// and made to fall on such halves (1 + m / 2^k), and a few long doubles.
+TEST(FormatSci, EighteenDigitsAreTheExactValueRoundedOnce) {
+  auto expected = [](long double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17Le", v);
+    const std::string c(buf);
+    const std::size_t e = c.find('e');
+    const int exponent = std::atoi(c.c_str() + e + 1);
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    return (c[0] == '-' ? "" : " ") + c.substr(0, e) + exp;
+  };
+  std::vector<long double> values;
+  std::mt19937_64 random(20261222);
+  for (int i = 0; i < 20000; ++i) {
+    const auto bits = random();
+    float f;
+    const auto low = static_cast<std::uint32_t>(bits);
+    std::memcpy(&f, &low, sizeof f);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(f) && f != 0) values.push_back(f);
+    if (std::isfinite(d) && d != 0) values.push_back(d);
+  }
+  int halves = 0;
+  for (int k = 1; k <= 52; ++k) {
+    for (long long m = 1; m < 64; m += 2) {
+      const double x = 1 + static_cast<double>(m) / static_cast<double>(1LL << k);
+      for (const double scale : {1.0, 0x1p-20, 0x1p40, 0x1p-130}) values.push_back(x * scale);
+      // A half: the 19th significant digit is the last one, a 5.
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.30e", x);
+      const std::string digits(buf, std::strchr(buf, 'e'));
+      halves += digits[19] == '5' && digits.find_first_not_of('0', 20) == std::string::npos;
+    }
+  }
+  values.push_back(1.0L / 3);
+  values.push_back(0x1.fffffffffffffffep16383L);
+  values.push_back(-0x1p-16440L);
+  EXPECT_GT(halves, 20);
+  for (const long double v : values) ASSERT_EQ(num::FormatSci(v, 26), expected(v)) << static_cast<double>(v);
 }
 
 class FormatSciTest : public ::testing::TestWithParam<SciCase> {};
