@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "ravost/batch/runner.h"
+#include "ravost/cli/batch.h"
 #include "ravost/cli/calc.h"
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/table.h"
@@ -347,6 +349,32 @@ TEST_F(Cli, StackAgreesWithTheTraverse) {
                                                "\"layers\":[\"Si 300um\"],\"spread\":false,\"charge\":5}\n"),
             1);
   EXPECT_NE(out_.find("\"ok\":false,\"error\":\"\\\"spread\\\": false leaves out"), std::string::npos) << out_;
+}
+
+// A stack case handled again finds the stack of the case before: the same answer, also
+// with the fields it may leave out (the model, the layers) left out; a case that differs
+// in one of them is answered for itself.
+TEST(BatchCases, TheStackOfTheCaseBeforeGivesTheSameAnswer) {
+  const ravost::batch::Handler handler = ravost::cli::MakeCaseHandler();
+  auto answer = [&](std::string line) {
+    const std::size_t size = line.size();
+    line.append(ravost::batch::kLinePadding, ' ');  // the room the runner leaves after a line
+    std::string out;
+    handler(std::string_view(line.data(), size), 1, out);
+    return out;
+  };
+  const std::string plain = R"({"command":"stack","ion":"17C","energy":"50MeV","layers":["Si 10um"]})";
+  const std::string model = R"({"command":"stack","ion":"17C","energy":"50MeV","layers":["Si 10um"],"model":"evaluated"})";
+  const std::string none = R"({"command":"stack","ion":"17C","energy":"50MeV","layers":[]})";
+  const std::string first = answer(plain);
+  EXPECT_NE(first.find("\"ok\":true"), std::string::npos) << first;
+  EXPECT_EQ(answer(plain), first);
+  const std::string empty = answer(none);
+  EXPECT_NE(empty, first);
+  EXPECT_EQ(answer(none), empty);
+  const std::string withModel = answer(model);
+  EXPECT_EQ(answer(model), withModel);
+  EXPECT_EQ(answer(plain), first);
 }
 
 // The batch writes a stack's mean rows straight from the traverse: the same text as the

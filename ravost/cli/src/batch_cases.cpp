@@ -341,7 +341,8 @@ class CaseHandler {
     std::vector<std::string> layers;
 
     static bool Equal(std::string_view a, std::string_view b) {
-      return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+      // An empty text may have no data at all (a field the case left out).
+      return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
     }
     bool Same(const Case& c, double o, physics::StragglingTheory t, int q) const {
       if (!prepared || !Equal(c.ion, ion) || !Equal(c.model, model) || std::memcmp(&o, &omega, sizeof o) != 0 ||
