@@ -220,8 +220,10 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
     // others leave theirs and go on computing. So the results leave in input order, one
     // writer at a time, and the copying of the output is not all on the reading thread.
     // At most `limit` chunks are in flight, so memory stays bounded; their buffers go
-    // round again (no allocation, no fresh pages, once the pipeline is full).
-    const std::size_t limit = 4 * static_cast<std::size_t>(threads);
+    // round again (no allocation, no fresh pages, once the pipeline is full). A worker that
+    // the system holds back keeps the chunk next in turn, and the others can run ahead of
+    // it only as far as the limit: eight chunks a thread ride that out better than four.
+    const std::size_t limit = 8 * static_cast<std::size_t>(threads);
     std::mutex mutex;
     std::condition_variable workReady, room;
     std::deque<Chunk> queue;
