@@ -43,7 +43,8 @@ class Cache {
   template <class Make>
   T& Get(std::string_view key, Make make) {
     // A batch's cases mostly ask for what the case before asked for: found without hashing.
-    if (last_ && key.size() == lastKey_.size() && std::memcmp(key.data(), lastKey_.data(), key.size()) == 0)
+    if (last_ && key.size() == lastKey_.size() &&
+        (key.empty() || std::memcmp(key.data(), lastKey_.data(), key.size()) == 0))
       return *last_;
     auto it = map_.find(key);
     if (it == map_.end()) {
