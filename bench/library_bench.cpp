@@ -215,17 +215,27 @@ void BM_IncidentForLoss(benchmark::State& bs) {
 }
 BENCHMARK(BM_IncidentForLoss)->ComputeStatistics("min", Fastest);
 
-void BM_PunchThrough(benchmark::State& bs) {
-  const std::vector<Layer> stack = Telescope();
+void PunchThroughOf(benchmark::State& bs, const std::vector<Layer>& stack, const std::string& label) {
   const Ion c12 = Ion::Parse("12C");
   Solution s;
   for (auto _ : bs) {
     s = PunchThrough(c12, stack);
     benchmark::DoNotOptimize(s);
   }
-  bs.SetLabel("C-12 through three layers: " + std::to_string(s.value) + " MeV");
+  bs.SetLabel("C-12 through " + label + ": " + std::to_string(s.value) + " MeV");
 }
+
+void BM_PunchThrough(benchmark::State& bs) { PunchThroughOf(bs, Telescope(), "three layers"); }
 BENCHMARK(BM_PunchThrough)->ComputeStatistics("min", Fastest);
+
+// The same with the last layer of aluminium: three materials, no two layers of one
+// material one after the other to be inverted as one.
+void BM_PunchThroughThreeMaterials(benchmark::State& bs) {
+  std::vector<Layer> stack = Telescope();
+  stack[2] = {Aluminium(), MicrometresToMgCm2(300, Aluminium())};
+  PunchThroughOf(bs, stack, "Mylar, Si, Al");
+}
+BENCHMARK(BM_PunchThroughThreeMaterials)->ComputeStatistics("min", Fastest);
 
 void BM_EnergyForRange(benchmark::State& bs) {
   const Ion c12 = Ion::Parse("12C");

@@ -216,6 +216,33 @@ TEST(Library, InverseSolversRecoverWhatTheTraverseGives) {
   EXPECT_NEAR(Range(c12, mylar, e.value / 12), 500.0, 500.0 * 1e-6);
 }
 
+// Layers of one material one after another: the solvers answer as for one layer of their
+// summed thickness, and a stack the ion cannot cross is still named by its layer.
+TEST(Library, SolversOnLayersOfOneMaterial) {
+  const physics::Material mylar(
+      MaterialSpec{.name = "mylar", .components = {{6, 12.011, 10}, {1, 1.008, 8}, {8, 15.999, 4}}, .density = 1.397});
+  const physics::Material si(MaterialSpec{.name = "Si", .components = {{14, 28.086, 1}}, .density = 2.33});
+  const physics::Material lead(MaterialSpec{.name = "Pb", .components = {{82, 207.2, 1}}});
+  const Ion c12 = Ion::Parse("12C");
+  const std::vector<Layer> split{{mylar, 2.0}, {si, 20.0}, {si, 0.0}, {si, 50.0}};
+  const std::vector<Layer> whole{{mylar, 2.0}, {si, 70.0}};
+  const Solution punch = PunchThrough(c12, split);
+  ASSERT_TRUE(punch);
+  EXPECT_NEAR(punch.value, PunchThrough(c12, whole).value, punch.value * 1e-9);
+  EXPECT_TRUE(Traverse(c12, split, punch.value * 0.999).stopped);
+  EXPECT_FALSE(Traverse(c12, split, punch.value * 1.001).stopped);
+  const Traversal t = Traverse(c12, split, 600.0);
+  std::vector<std::size_t> reported;
+  const Solution incident = IncidentForResidual(
+      c12, split, t.exitEnergy, Conditions(), [&](std::size_t done, std::size_t) { reported.push_back(done); });
+  EXPECT_NEAR(incident.value, 600.0, 600.0 * 1e-6);
+  EXPECT_EQ(reported, (std::vector<std::size_t>{1, 2, 3, 4}));
+  // The wall is the second layer: in front of it the energy would be beyond the model.
+  const Solution wall = PunchThrough(c12, std::vector<Layer>{{si, 10.0}, {lead, 1e9}, {lead, 1.0}});
+  EXPECT_FALSE(wall);
+  EXPECT_NE(wall.why.find("in front of layer 2 (Pb)"), std::string::npos) << wall.why;
+}
+
 // The questions without an answer: a residual above the incident energy, a loss above
 // the layer's largest, and a stack (or a range) beyond the model's highest energy.
 TEST(Library, SolversSayWhenThereIsNoSolution) {

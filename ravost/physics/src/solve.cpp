@@ -75,13 +75,35 @@ void Report(const Progress& progress, std::size_t done, std::size_t total) {
   if (progress) progress(done, total);
 }
 
+// Whether two calculators of one stack (one ion, one set of conditions) see the same
+// material: copies of a material share its prepared data.
+bool SameMaterial(const Calculator& a, const Calculator& b) {
+  return &a.material().fit() == &b.material().fit();
+}
+
 // Backwards through layers [0, count): the energy in front of the first that leaves
-// `behind` MeV behind the last, or why there is none.
+// `behind` MeV behind the last, or why there is none. Layers of one material one after
+// another are one layer of their summed thickness (the ranges add up): one inversion of
+// the range for them all. Where that finds no energy the layers are taken one by one, so
+// that the answer names the layer in front of which the energy would be too high.
 Solution Backwards(const PreparedStack& stack, std::size_t count, double behind,
                    const Progress& progress = {}, std::size_t done = 0, std::size_t total = 0) {
   double e = behind;
   for (std::size_t i = count; i-- > 0;) {
     const Calculator& c = stack.calculator(i);
+    std::size_t first = i;
+    double thickness = stack.thickness(i);
+    while (first > 0 && SameMaterial(stack.calculator(first - 1), c))
+      thickness += stack.thickness(--first);
+    if (first < i) {
+      const double front = thickness > 0 ? SolverAccess::InFront(c, e, thickness) : e;
+      if (!std::isnan(front)) {
+        e = front;
+        for (; i > first; --i) Report(progress, ++done, total);
+        Report(progress, ++done, total);
+        continue;
+      }
+    }
     if (stack.thickness(i) > 0) e = SolverAccess::InFront(c, e, stack.thickness(i));
     if (std::isnan(e))
       return NotFound("it would take more than the model's highest energy (" +
