@@ -1,5 +1,6 @@
 // The graphics screen: 640 x 480 in 16 colours, with a viewport, fill patterns, line
 // styles, the 8 x 8 text font and saved images.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,19 +54,22 @@ void GlyphStore::Clear() {
   all_.clear();
   alive_.clear();
   blank_.clear();
+  next_.clear();
   dead_ = 0;
-  for (std::uint32_t b : used_) buckets_[b].clear(), listed_[b] = false;
-  used_.clear();
+  std::fill(head_.begin(), head_.end(), 0u);
 }
 
 void GlyphStore::Index(std::uint32_t i) {
-  const int b = Bucket(all_[i].x, all_[i].y);
-  auto& bucket = buckets_[static_cast<std::size_t>(b)];
-  if (!listed_[static_cast<std::size_t>(b)]) {
-    listed_[static_cast<std::size_t>(b)] = true;
-    used_.push_back(static_cast<std::uint32_t>(b));
+  std::uint32_t& head = head_[static_cast<std::size_t>(Bucket(all_[i].x, all_[i].y))];
+  next_[i] = head;
+  head = i + 1;
+}
+
+void GlyphStore::Reindex() {
+  std::fill(head_.begin(), head_.end(), 0u);
+  for (std::uint32_t i = 0; i < all_.size(); ++i) {
+    if (alive_[i]) Index(i);
   }
-  bucket.push_back(i);
 }
 
 void GlyphStore::Compact() {
@@ -75,28 +79,36 @@ void GlyphStore::Compact() {
   for (std::size_t i = 0; i < all_.size(); ++i) {
     if (alive_[i]) keep.push_back(all_[i]), keepBlank.push_back(blank_[i]);
   }
-  Clear();
   all_ = std::move(keep);
   blank_ = std::move(keepBlank);
   alive_.assign(all_.size(), true);
-  for (std::uint32_t i = 0; i < all_.size(); ++i) Index(i);
+  next_.assign(all_.size(), 0);
+  dead_ = 0;
+  Reindex();
 }
 
 void GlyphStore::Add(const ImageGlyph& g, bool blank) {
-  auto& bucket = buckets_[static_cast<std::size_t>(Bucket(g.x, g.y))];
-  bool replaced = false;
-  for (std::uint32_t i : bucket) {
-    if (alive_[i] && all_[i].x == g.x && all_[i].y == g.y && all_[i].height == g.height) {
-      if (blank && !blank_[i]) return;
-      alive_[i] = false;
-      ++dead_;
-      replaced = true;
+  std::uint32_t* const head = &head_[static_cast<std::size_t>(Bucket(g.x, g.y))];
+  auto same = [&](std::uint32_t i) { return all_[i].x == g.x && all_[i].y == g.y && all_[i].height == g.height; };
+  if (blank) {
+    for (std::uint32_t e = *head; e != 0; e = next_[e - 1]) {
+      if (alive_[e - 1] && same(e - 1) && !blank_[e - 1]) return;
     }
   }
-  if (replaced) std::erase_if(bucket, [&](std::uint32_t i) { return !alive_[i]; });
+  // The character at the same place is replaced; forgotten ones leave the list on the way.
+  for (std::uint32_t* link = head; *link != 0;) {
+    const std::uint32_t i = *link - 1;
+    if (alive_[i] && same(i)) alive_[i] = false, ++dead_;
+    if (alive_[i]) {
+      link = &next_[i];
+    } else {
+      *link = next_[i];
+    }
+  }
   all_.push_back(g);
   alive_.push_back(true);
   blank_.push_back(blank);
+  next_.push_back(0);
   Index(static_cast<std::uint32_t>(all_.size() - 1));
   if (dead_ > kCompactFloor && dead_ > 2 * Size()) Compact();
 }
@@ -109,35 +121,29 @@ void GlyphStore::Forget(Rect r) {
   // its top (a 16-pixel character) and 3 short of its bottom (an 8-pixel one).
   const int left = r.x1 - 4, right = r.x2 - 3, top = r.y1 - 8, bottom = r.y2 - 3;
   if (left > right || top > bottom) return;
+  auto covers = [&](const ImageGlyph& g) {
+    return g.x >= left && g.x <= right && g.y >= top && g.y <= bottom && MostlyInside(g, r);
+  };
   const int bx1 = std::clamp(left >> 3, 0, kBucketCols - 1), bx2 = std::clamp(right >> 3, 0, kBucketCols - 1);
   const int by1 = std::clamp(top >> 3, 0, kBucketRows - 1), by2 = std::clamp(bottom >> 3, 0, kBucketRows - 1);
-  // Drops from a bucket the dead characters and those `r` covers for the most part.
-  auto sweep = [&](std::vector<std::uint32_t>& bucket) {
-    std::size_t kept = 0;
-    for (const std::uint32_t i : bucket) {
-      if (!alive_[i]) continue;
-      const ImageGlyph& g = all_[i];
-      if (g.x >= left && g.x <= right && g.y >= top && g.y <= bottom && MostlyInside(g, r)) {
-        alive_[i] = false;
-        ++dead_;
-        continue;
-      }
-      bucket[kept++] = i;
-    }
-    bucket.resize(kept);
-  };
   const std::size_t covered = static_cast<std::size_t>(bx2 - bx1 + 1) * static_cast<std::size_t>(by2 - by1 + 1);
-  if (covered > used_.size()) {
-    // A large area (a cleared screen or panel): the buckets that hold characters.
-    for (const std::uint32_t b : used_) {
-      const int bx = static_cast<int>(b) % kBucketCols, by = static_cast<int>(b) / kBucketCols;
-      if (bx >= bx1 && bx <= bx2 && by >= by1 && by <= by2 && !buckets_[b].empty()) sweep(buckets_[b]);
+  if (covered > Size()) {
+    // A large area (a cleared screen or panel): every character, not every bucket.
+    for (std::size_t i = 0; i < all_.size(); ++i) {
+      if (alive_[i] && covers(all_[i])) alive_[i] = false, ++dead_;
     }
   } else {
     for (int by = by1; by <= by2; ++by) {
       for (int bx = bx1; bx <= bx2; ++bx) {
-        auto& bucket = buckets_[static_cast<std::size_t>(by) * kBucketCols + bx];
-        if (!bucket.empty()) sweep(bucket);
+        for (std::uint32_t* link = &head_[static_cast<std::size_t>(by) * kBucketCols + bx]; *link != 0;) {
+          const std::uint32_t i = *link - 1;
+          if (alive_[i] && covers(all_[i])) alive_[i] = false, ++dead_;
+          if (alive_[i]) {
+            link = &next_[i];
+          } else {
+            *link = next_[i];
+          }
+        }
       }
     }
   }
@@ -151,22 +157,12 @@ void GlyphStore::ScrollUp(Rect area, int dy) {
     ImageGlyph& g = all_[i];
     const int cx = g.x + 4, cy = g.y + g.height / 2;
     if (cx < area.x1 || cx > area.x2 || cy < area.y1 || cy > area.y2) continue;
-    const int from = Bucket(g.x, g.y);
     g.y -= dy;
     changed = true;
-    if (g.y + g.height / 2 < area.y1) {
-      alive_[i] = false, ++dead_;
-    } else if (Bucket(g.x, g.y) != from) {
-      Index(static_cast<std::uint32_t>(i));  // listed in its new bucket; the old entry goes below
-    }
+    if (g.y + g.height / 2 < area.y1) alive_[i] = false, ++dead_;
   }
   if (!changed) return;
-  // Each bucket keeps the live characters that lie in it.
-  for (const std::uint32_t b : used_) {
-    std::erase_if(buckets_[b], [&](std::uint32_t i) {
-      return !alive_[i] || Bucket(all_[i].x, all_[i].y) != static_cast<int>(b);
-    });
-  }
+  Reindex();
   if (dead_ > kCompactFloor && dead_ > 2 * Size()) Compact();
 }
 

@@ -63,16 +63,18 @@ class GlyphStore {
   static constexpr std::size_t kCompactFloor = 256;
   static int Bucket(int x, int y);
   void Index(std::uint32_t i);
+  void Reindex();  // every bucket anew from the live characters
   void Compact();
 
   std::vector<ImageGlyph> all_;
   std::vector<bool> alive_;
   std::vector<bool> blank_;
   std::size_t dead_ = 0;
-  std::vector<std::uint32_t> used_;  // buckets that have held a character since Clear
-  std::vector<bool> listed_ = std::vector<bool>(static_cast<std::size_t>(kBucketCols) * kBucketRows, false);
-  std::vector<std::vector<std::uint32_t>> buckets_ =
-      std::vector<std::vector<std::uint32_t>>(static_cast<std::size_t>(kBucketCols) * kBucketRows);
+  // The index: a list of characters per bucket of 8 x 8 pixels, linked through next_
+  // (entries are a character's number plus one; 0 ends a list). A list may still hold
+  // forgotten characters; they are dropped when a walk along it meets them.
+  std::vector<std::uint32_t> next_;
+  std::vector<std::uint32_t> head_ = std::vector<std::uint32_t>(static_cast<std::size_t>(kBucketCols) * kBucketRows);
 };
 
 struct Machine::Impl {
