@@ -229,6 +229,10 @@ TEST(Library, SolversOnLayersOfOneMaterial) {
   const Solution punch = PunchThrough(c12, split);
   ASSERT_TRUE(punch);
   EXPECT_NEAR(punch.value, PunchThrough(c12, whole).value, punch.value * 1e-9);
+  // Silicon given twice is the same material as one silicon twice.
+  const physics::Material si2(MaterialSpec{.name = "silicon", .components = {{14, 28.086, 1}}});
+  EXPECT_EQ(PunchThrough(c12, std::vector<Layer>{{mylar, 2.0}, {si, 20.0}, {si2, 50.0}}).value,
+            PunchThrough(c12, std::vector<Layer>{{mylar, 2.0}, {si, 20.0}, {si, 50.0}}).value);
   EXPECT_TRUE(Traverse(c12, split, punch.value * 0.999).stopped);
   EXPECT_FALSE(Traverse(c12, split, punch.value * 1.001).stopped);
   const Traversal t = Traverse(c12, split, 600.0);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,14 @@ struct SolverAccess {
     const Calculator::RangePoint from = c.PointBelowScaling(behind, *atScaling);
     return c.InFront(behind, thickness, sBehind, sInFront, guess, &from);
   }
+  // Whether two calculators of one stack (one ion, one set of conditions) give the same
+  // ranges: copies of one material (they share its prepared data), or, for the range-fit
+  // model, materials whose prepared constants are the same (a material given twice).
+  static bool SameMaterial(const Calculator& a, const Calculator& b) {
+    static_assert(sizeof(MaterialCache) == 22 * sizeof(double), "doubles only, no padding");
+    if (&a.material().fit() == &b.material().fit()) return true;
+    return !a.evaluated_ && !b.evaluated_ && std::memcmp(&a.fit_, &b.fit_, sizeof a.fit_) == 0;
+  }
   // Throws ravost::Error for an energy per nucleon the model does not take.
   static void CheckEnergy(const Calculator& c, double energyPerNucleon) {
     c.CheckEnergy(energyPerNucleon);
@@ -75,12 +84,6 @@ void Report(const Progress& progress, std::size_t done, std::size_t total) {
   if (progress) progress(done, total);
 }
 
-// Whether two calculators of one stack (one ion, one set of conditions) see the same
-// material: copies of a material share its prepared data.
-bool SameMaterial(const Calculator& a, const Calculator& b) {
-  return &a.material().fit() == &b.material().fit();
-}
-
 // Backwards through layers [0, count): the energy in front of the first that leaves
 // `behind` MeV behind the last, or why there is none. Layers of one material one after
 // another are one layer of their summed thickness (the ranges add up): one inversion of
@@ -93,7 +96,7 @@ Solution Backwards(const PreparedStack& stack, std::size_t count, double behind,
     const Calculator& c = stack.calculator(i);
     std::size_t first = i;
     double thickness = stack.thickness(i);
-    while (first > 0 && SameMaterial(stack.calculator(first - 1), c))
+    while (first > 0 && SolverAccess::SameMaterial(stack.calculator(first - 1), c))
       thickness += stack.thickness(--first);
     if (first < i) {
       const double front = thickness > 0 ? SolverAccess::InFront(c, e, thickness) : e;
