@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -25,7 +26,8 @@ namespace {
 struct Chunk {
   std::uint64_t seq = 0;
   std::uint64_t firstLine = 0;
-  std::size_t size = 0;  // text[0, size): lines, each ended by '\n'; kLinePadding bytes follow
+  std::size_t begin = 0;  // text[begin, size): lines, each ended by '\n'; kLinePadding bytes follow
+  std::size_t size = 0;
   std::string text;      // its room, kept for the next chunk
 };
 
@@ -40,9 +42,9 @@ void Process(const Chunk& chunk, const Handler& handler, Result& r) {
   r.text.clear();
   r.lines = 0;
   r.failed = 0;
-  r.text.reserve(chunk.size * 6);  // results are a few times longer than cases
-  const char* p = chunk.text.data();
-  const char* const end = p + chunk.size;
+  r.text.reserve((chunk.size - chunk.begin) * 6);  // results are a few times longer than cases
+  const char* p = chunk.text.data() + chunk.begin;
+  const char* const end = chunk.text.data() + chunk.size;
   std::uint64_t number = chunk.firstLine;
   while (p < end) {
     const char* const nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -115,6 +117,7 @@ class Reader {
     std::memset(t.data() + size, ' ', kLinePadding);
     c.seq = seq_++;
     c.firstLine = nextLine_;
+    c.begin = 0;
     c.size = size;
     nextLine_ += CountLines(t.data(), t.data() + size);
     return true;
@@ -132,6 +135,92 @@ class Reader {
   std::uint64_t nextLine_;
   std::atomic<std::uint64_t> bytesRead_ = 0;  // read by the writer for the progress bar
   std::string error_;
+};
+
+ssize_t PreadAll(int fd, char* to, std::size_t n, std::uint64_t at) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, to + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// A regular file cut into byte ranges that the workers read for themselves, each with
+// `pread`, so that no thread copies the whole input. A range holds the lines that start in
+// it: it skips the end of a line the range before holds and reads past its own end to
+// finish its last line. The size is the file's at the start; a range that finds the file
+// shorter ends there and says so (see Changed()).
+class RangeReader {
+ public:
+  RangeReader(int fd, std::uint64_t begin, std::uint64_t end, std::size_t rangeBytes)
+      : fd_(fd), begin_(begin), end_(end), bytes_(rangeBytes) {}
+
+  std::uint64_t Ranges() const { return (end_ - begin_ + bytes_ - 1) / bytes_; }
+
+  // The lines of range `k` into `c` (c.firstLine is left to the caller). False on a read
+  // error (`error`) or when the file ended early; the lines read before are in `c`.
+  bool Read(std::uint64_t k, Chunk& c, std::string& error) {
+    const std::uint64_t a = begin_ + k * bytes_;
+    const std::uint64_t b = std::min(end_, a + bytes_);
+    const std::uint64_t from = k > 0 ? a - 1 : a;  // the byte before: does a line start at a?
+    std::string& t = c.text;
+    std::size_t want = static_cast<std::size_t>(b - from);
+    if (t.size() < want + 1 + kLinePadding) t.resize(want + 1 + kLinePadding);
+    c.begin = c.size = 0;
+    bool whole = true;
+    const ssize_t n = PreadAll(fd_, t.data(), want, from);
+    if (n < 0) return Fail(error);
+    std::size_t size = static_cast<std::size_t>(n);
+    if (size < want) whole = false;  // the file is shorter than it was
+    std::size_t start = 0;
+    if (k > 0) {
+      const void* nl = std::memchr(t.data(), '\n', size);
+      if (!nl) return whole;  // no line starts here
+      start = static_cast<std::size_t>(static_cast<const char*>(nl) - t.data()) + 1;
+    }
+    if (size == start) return whole;
+    // Finish the last line past the range's end (a line longer than a range: read on).
+    std::size_t scanned = size;
+    if (whole && t[size - 1] != '\n') {
+      for (;;) {
+        constexpr std::size_t kStep = 4096;
+        if (t.size() < size + kStep + 1 + kLinePadding) t.resize(std::max(2 * t.size(), size + kStep + 1 + kLinePadding));
+        const ssize_t m = PreadAll(fd_, t.data() + size, kStep, from + size);
+        if (m < 0) return Fail(error);
+        size += static_cast<std::size_t>(m);
+        if (const void* nl = std::memchr(t.data() + scanned, '\n', size - scanned)) {
+          size = static_cast<std::size_t>(static_cast<const char*>(nl) - t.data()) + 1;
+          break;
+        }
+        scanned = size;
+        if (m == 0) break;  // the end of the file
+      }
+    }
+    if (t[size - 1] != '\n') t[size++] = '\n';  // a last line without its line end
+    std::memset(t.data() + size, ' ', kLinePadding);
+    c.seq = k;
+    c.begin = start;
+    c.size = size;
+    bytesRead_.fetch_add(b - a, std::memory_order_relaxed);
+    return whole;
+  }
+
+  std::uint64_t bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
+
+ private:
+  bool Fail(std::string& error) const {
+    error = std::strerror(errno);
+    return false;
+  }
+
+  int fd_;
+  std::uint64_t begin_, end_;
+  std::size_t bytes_;
+  std::atomic<std::uint64_t> bytesRead_ = 0;
 };
 
 // "[#####.....]  42%  120k lines/s  0:12 left" on standard error, at most 5 times a
@@ -189,6 +278,10 @@ std::uint64_t InputSize(int fd) {
 
 }  // namespace
 
+// Chunks in flight a worker, at most: eight ride out a worker that the system holds back
+// better than four; fewer do not make a worker's cases any cheaper.
+constexpr std::size_t kChunksInFlight = 8;
+
 unsigned ThreadCount(unsigned threads) {
   if (threads > 0) return threads;
   cpu_set_t set;
@@ -200,8 +293,19 @@ unsigned ThreadCount(unsigned threads) {
 Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Options& options) {
   Stats stats;
   const unsigned threads = ThreadCount(options.threads);
-  Reader reader(inputFd, std::max<std::size_t>(1, options.chunkBytes), options.firstLine);
+  const std::size_t chunkBytes = std::max<std::size_t>(1, options.chunkBytes);
+  Reader reader(inputFd, chunkBytes, options.firstLine);
+
+  // A regular file is read by the workers themselves, range by range, from where the
+  // descriptor stands to the end it had at the start.
+  struct stat atStart {};
+  const bool regular = ::fstat(inputFd, &atStart) == 0 && S_ISREG(atStart.st_mode);
+  const off_t here = regular ? ::lseek(inputFd, 0, SEEK_CUR) : -1;
+  const bool ranged = threads > 1 && here >= 0 && atStart.st_size > here;
+  RangeReader ranges(inputFd, ranged ? static_cast<std::uint64_t>(here) : 0,
+                     ranged ? static_cast<std::uint64_t>(atStart.st_size) : 0, chunkBytes);
   ProgressBar bar(options.progress, InputSize(inputFd));
+  const auto bytesRead = [&] { return ranged ? ranges.bytesRead() : reader.bytesRead(); };
 
   if (threads == 1) {
     const Handler handler = factory();
@@ -215,29 +319,38 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
       bar.Update(stats.lines, reader.bytesRead());
     }
   } else {
-    // The reading thread hands chunks to the workers. A worker whose chunk is the next to
-    // go out writes it, and after it every chunk that is done and next in turn; the
-    // others leave theirs and go on computing. So the results leave in input order, one
-    // writer at a time, and the copying of the output is not all on the reading thread.
-    // At most `limit` chunks are in flight, so memory stays bounded; their buffers go
-    // round again (no allocation, no fresh pages, once the pipeline is full). A worker that
-    // the system holds back keeps the chunk next in turn, and the others can run ahead of
-    // it only as far as the limit: eight chunks a thread ride that out better than four.
-    const std::size_t limit = 8 * static_cast<std::size_t>(threads);
+    // Chunks come either from the reading thread (a pipe, a terminal) or, for a regular
+    // file, from the ranges each worker reads for itself; a range's first line number is
+    // the sum of the lines of the ranges before it, chained from one to the next as soon as
+    // each is counted. A worker whose chunk is the next to go out writes it, and after it
+    // every chunk that is done and next in turn; the others leave theirs and go on
+    // computing. So the results leave in input order, one writer at a time. At most
+    // `limit` chunks are in flight, so memory stays bounded; their buffers go round again
+    // (no allocation, no fresh pages, once the pipeline is full). A worker that the system
+    // holds back keeps the chunk next in turn, and the others can run ahead of it only as
+    // far as the limit.
+    const std::size_t limit = kChunksInFlight * static_cast<std::size_t>(threads);
     std::mutex mutex;
-    std::condition_variable workReady, room;
+    std::condition_variable workReady, room, chained;
     std::deque<Chunk> queue;
     std::map<std::uint64_t, Result> done;
     std::vector<Chunk> spareChunks;
     std::vector<Result> spareResults;
     std::uint64_t sent = 0, written = 0;
     bool writing = false, closing = false;
+    // The ranges: the next to claim, the first after a read that failed or found the file
+    // cut short (nothing from it on is written), and the chain of line numbers.
+    const std::uint64_t rangeCount = ranged ? ranges.Ranges() : 0;
+    std::uint64_t claimed = 0, stopAt = rangeCount, chainedUpTo = 0, nextFirst = options.firstLine;
+    std::vector<std::uint64_t> lineCounts(rangeCount), firstLines(rangeCount);
+    std::vector<char> counted(rangeCount);
+    bool shorter = false;
     auto finished = [&](std::uint64_t seq, Result& r) {
       std::unique_lock lock(mutex);
       done.emplace(seq, std::move(r));
       if (writing) return;  // the writer takes it in turn
       writing = true;
-      for (auto it = done.find(written); it != done.end(); it = done.find(written)) {
+      for (auto it = done.find(written); it != done.end() && (!ranged || written < stopAt); it = done.find(written)) {
         Result next = std::move(it->second);
         done.erase(it);
         const bool failedBefore = stats.writeError;
@@ -247,7 +360,7 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
         stats.lines += next.lines;
         stats.failed += next.failed;
         const bool ok = failedBefore || sink(next.text);
-        bar.Update(stats.lines, reader.bytesRead());
+        bar.Update(stats.lines, bytesRead());
         lock.lock();
         spareResults.push_back(std::move(next));
         if (!ok) stats.writeError = true;
@@ -257,31 +370,63 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
       lock.unlock();
       room.notify_all();
     };
+    // The next chunk for a worker into `chunk`, or false when there is no more.
+    auto take = [&](Chunk& chunk, Result& r) {
+      std::unique_lock lock(mutex);
+      if (!spareResults.empty()) {
+        r = std::move(spareResults.back());
+        spareResults.pop_back();
+      }
+      if (!ranged) {
+        if (!chunk.text.empty()) spareChunks.push_back(std::move(chunk));
+        workReady.wait(lock, [&] { return closing || !queue.empty(); });
+        if (queue.empty()) return false;
+        chunk = std::move(queue.front());
+        queue.pop_front();
+        return true;
+      }
+      room.wait(lock, [&] { return stats.writeError || claimed >= stopAt || claimed - written < limit; });
+      if (stats.writeError || claimed >= stopAt) return false;
+      const std::uint64_t k = claimed++;
+      lock.unlock();
+      std::string error;
+      const bool whole = ranges.Read(k, chunk, error);
+      const std::uint64_t lines = CountLines(chunk.text.data() + chunk.begin, chunk.text.data() + chunk.size);
+      lock.lock();
+      if (!whole) {
+        if (!error.empty() && stats.error.empty()) stats.error = error;
+        if (error.empty()) shorter = true;
+        stopAt = std::min(stopAt, k + 1);
+        room.notify_all();
+      }
+      lineCounts[k] = lines;
+      counted[k] = 1;
+      if (k == chainedUpTo) {
+        for (; chainedUpTo < rangeCount && counted[chainedUpTo]; ++chainedUpTo) {
+          firstLines[chainedUpTo] = nextFirst;
+          nextFirst += lineCounts[chainedUpTo];
+        }
+        chained.notify_all();
+      } else {
+        chained.wait(lock, [&] { return chainedUpTo > k; });
+      }
+      chunk.seq = k;
+      chunk.firstLine = firstLines[k];
+      return true;
+    };
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t)
       pool.emplace_back([&] {
         const Handler handler = factory();
         Chunk chunk;
         Result r;
-        for (;;) {
-          {
-            std::unique_lock lock(mutex);
-            if (!chunk.text.empty()) spareChunks.push_back(std::move(chunk));
-            workReady.wait(lock, [&] { return closing || !queue.empty(); });
-            if (queue.empty()) return;
-            chunk = std::move(queue.front());
-            queue.pop_front();
-            if (!spareResults.empty()) {
-              r = std::move(spareResults.back());
-              spareResults.pop_back();
-            }
-          }
+        while (take(chunk, r)) {
           Process(chunk, handler, r);
           finished(chunk.seq, r);
         }
       });
 
-    for (;;) {
+    for (; !ranged;) {
       Chunk chunk;
       {
         std::unique_lock lock(mutex);
@@ -300,7 +445,7 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
       }
       workReady.notify_one();
     }
-    {
+    if (!ranged) {
       // Everything sent is written (or the sink failed), then the workers end.
       std::unique_lock lock(mutex);
       room.wait(lock, [&] { return stats.writeError || written == sent; });
@@ -309,6 +454,20 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
     }
     workReady.notify_all();
     for (std::thread& t : pool) t.join();
+    if (ranged) {
+      // Leave the descriptor where a reader of the whole would, and say so if the file
+      // changed while it was read: what was read is written, in order, but it is not the
+      // file as it is now.
+      ::lseek(inputFd, 0, SEEK_END);
+      struct stat atEnd {};
+      if (stats.error.empty() &&
+          (shorter || ::fstat(inputFd, &atEnd) != 0 || atEnd.st_size != atStart.st_size ||
+           atEnd.st_mtim.tv_sec != atStart.st_mtim.tv_sec || atEnd.st_mtim.tv_nsec != atStart.st_mtim.tv_nsec)) {
+        stats.error = "the file changed while it was read (" + std::to_string(atStart.st_size) + " bytes at the start, " +
+                      std::to_string(atEnd.st_size) + " at the end)";
+      }
+      if (!stats.error.empty()) stats.readError = true;
+    }
   }
   if (!reader.error().empty()) {
     stats.readError = true;
