@@ -152,7 +152,10 @@ TEST_F(Runner, AFileThatChangesWhileReadIsReported) {
     });
     ::close(fd);
     EXPECT_TRUE(o.stats.readError);
-    EXPECT_NE(o.stats.error.find("changed while it was read"), std::string::npos) << o.stats.error;
+    EXPECT_NE(o.stats.error.find("changed while it was read (" + std::to_string(input.size()) + " bytes at the start, " +
+                                 std::to_string(grow ? input.size() + 5 : 3000) + " at the end)"),
+              std::string::npos)
+        << o.stats.error;
     const std::string expected = Expected(input);
     // A prefix of whole lines of what the file held; when it shrank, its last line may be cut.
     const std::size_t lastLine = o.text.rfind('\n', o.text.size() - 2);

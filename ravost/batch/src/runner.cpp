@@ -460,8 +460,9 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
       // file as it is now.
       ::lseek(inputFd, 0, SEEK_END);
       struct stat atEnd {};
+      const bool gone = ::fstat(inputFd, &atEnd) != 0;
       if (stats.error.empty() &&
-          (shorter || ::fstat(inputFd, &atEnd) != 0 || atEnd.st_size != atStart.st_size ||
+          (shorter || gone || atEnd.st_size != atStart.st_size ||
            atEnd.st_mtim.tv_sec != atStart.st_mtim.tv_sec || atEnd.st_mtim.tv_nsec != atStart.st_mtim.tv_nsec)) {
         stats.error = "the file changed while it was read (" + std::to_string(atStart.st_size) + " bytes at the start, " +
                       std::to_string(atEnd.st_size) + " at the end)";
