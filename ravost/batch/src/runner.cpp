@@ -209,6 +209,18 @@ class RangeReader {
     return whole;
   }
 
+  // The number of lines that start in range `k`, from its bytes alone: a line starts
+  // at the range's first byte, or after each line end up to the byte before its last.
+  std::uint64_t Count(std::uint64_t k, std::string& scratch) const {
+    const std::uint64_t a = begin_ + k * bytes_;
+    const std::uint64_t b = std::min(end_, a + bytes_);
+    const std::uint64_t from = k > 0 ? a - 1 : a;
+    scratch.resize(static_cast<std::size_t>(b - 1 - from));
+    const ssize_t n = PreadAll(fd_, scratch.data(), scratch.size(), from);
+    if (n <= 0) return k > 0 ? 0 : (n == 0 && scratch.empty() ? 1 : 0);
+    return (k > 0 ? 0 : 1) + CountLines(scratch.data(), scratch.data() + n);
+  }
+
   std::uint64_t bytesRead() const { return bytesRead_.load(std::memory_order_relaxed); }
 
  private:
@@ -331,7 +343,7 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
     // far as the limit.
     const std::size_t limit = kChunksInFlight * static_cast<std::size_t>(threads);
     std::mutex mutex;
-    std::condition_variable workReady, room, chained;
+    std::condition_variable workReady, room;
     std::deque<Chunk> queue;
     std::map<std::uint64_t, Result> done;
     std::vector<Chunk> spareChunks;
@@ -371,7 +383,7 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
       room.notify_all();
     };
     // The next chunk for a worker into `chunk`, or false when there is no more.
-    auto take = [&](Chunk& chunk, Result& r) {
+    auto take = [&](Chunk& chunk, Result& r, std::string& scratch) {
       std::unique_lock lock(mutex);
       if (!spareResults.empty()) {
         r = std::move(spareResults.back());
@@ -399,16 +411,27 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
         stopAt = std::min(stopAt, k + 1);
         room.notify_all();
       }
-      lineCounts[k] = lines;
+      // A range counted already (by a worker that needed it) must count as many lines as
+      // its own reading found; otherwise the file changed between the two.
+      if (counted[k] && lineCounts[k] != lines) shorter = true;
+      if (!counted[k]) lineCounts[k] = lines;
       counted[k] = 1;
-      if (k == chainedUpTo) {
+      // The ranges before this one whose workers have not counted them yet (a worker the
+      // system holds back) are counted here rather than waited for.
+      for (;;) {
         for (; chainedUpTo < rangeCount && counted[chainedUpTo]; ++chainedUpTo) {
           firstLines[chainedUpTo] = nextFirst;
           nextFirst += lineCounts[chainedUpTo];
         }
-        chained.notify_all();
-      } else {
-        chained.wait(lock, [&] { return chainedUpTo > k; });
+        if (chainedUpTo > k) break;
+        const std::uint64_t j = chainedUpTo;
+        lock.unlock();
+        const std::uint64_t n = ranges.Count(j, scratch);
+        lock.lock();
+        if (!counted[j]) {
+          lineCounts[j] = n;
+          counted[j] = 1;
+        }
       }
       chunk.seq = k;
       chunk.firstLine = firstLines[k];
@@ -420,7 +443,8 @@ Stats Run(int inputFd, const Sink& sink, const HandlerFactory& factory, const Op
         const Handler handler = factory();
         Chunk chunk;
         Result r;
-        while (take(chunk, r)) {
+        std::string scratch;
+        while (take(chunk, r, scratch)) {
           Process(chunk, handler, r);
           finished(chunk.seq, r);
         }
