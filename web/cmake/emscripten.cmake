@@ -33,11 +33,11 @@ add_link_options(-fexceptions)
 # WebAssembly target of Debian's Highway has no double-precision lanes).
 add_compile_definitions(HWY_COMPILE_ONLY_STATIC=1)
 
-# Header-only libraries of the build machine (Debian's CLI11, {fmt}, Highway), seen
+# Header-only libraries of the build machine (Debian's CLI11, {fmt}, Highway, nlohmann-json), seen
 # through links so that the rest of /usr/include stays out of the WebAssembly sysroot.
 set(NT_HOST_INCLUDE "${CMAKE_BINARY_DIR}/host-include")
 file(MAKE_DIRECTORY "${NT_HOST_INCLUDE}")
-foreach(_dir CLI fmt hwy simdjson.h)
+foreach(_dir CLI fmt hwy nlohmann)
   if(NOT EXISTS "/usr/include/${_dir}")
     message(FATAL_ERROR "/usr/include/${_dir} not found: run scripts/setup.sh")
   endif()
@@ -46,6 +46,6 @@ foreach(_dir CLI fmt hwy simdjson.h)
   endif()
 endforeach()
 # find_package(CLI11 / fmt / hwy CONFIG) find these packages' stand-ins.
-foreach(_pkg CLI11 fmt hwy simdjson)
+foreach(_pkg CLI11 fmt hwy nlohmann_json)
   set(${_pkg}_DIR "${CMAKE_SOURCE_DIR}/web/cmake/deps" CACHE PATH "" FORCE)
 endforeach()

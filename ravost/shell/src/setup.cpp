@@ -1,7 +1,6 @@
 #include "ravost/setup.h"
 
 #include <fcntl.h>
-#include <simdjson.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,11 @@
 #include <map>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "common/charconv.h"
 #include "common/output_file.h"
+#include "ravost/json_check.h"
 #include "ravost/material_dialog.h"
 #include "ravost/matter/material_text.h"
 #include "ravost/matter/units.h"
@@ -50,7 +52,9 @@ bool Setup::operator==(const Setup& o) const {
 
 namespace {
 
-namespace dom = simdjson::dom;
+// Objects keep their fields in the order of the file, so that the first unknown one is
+// the one named.
+using Json = nlohmann::ordered_json;
 
 constexpr int kLargestZ = 105;  // the element symbols end here
 constexpr double kMillion = 1e6;
@@ -66,20 +70,18 @@ std::string Shown(double value) {
   return s;
 }
 
-std::string_view TextOf(dom::element v, const std::string& field, std::string_view expected) {
-  std::string_view s;
-  if (v.get_string().get(s) != simdjson::SUCCESS) Fail(field, "expected " + std::string(expected));
-  return s;
+std::string_view TextOf(const Json& v, const std::string& field, std::string_view expected) {
+  if (!v.is_string()) Fail(field, "expected " + std::string(expected));
+  return v.get_ref<const std::string&>();
 }
 
-double NumberOf(dom::element v, const std::string& field) {
-  double d = 0;
-  if (v.get_double().get(d) != simdjson::SUCCESS) Fail(field, "expected a number");
-  return d;
+double NumberOf(const Json& v, const std::string& field) {
+  if (!v.is_number()) Fail(field, "expected a number");
+  return v.get<double>();
 }
 
 // A whole number in [low, high].
-int WholeOf(dom::element v, const std::string& field, int low, int high) {
+int WholeOf(const Json& v, const std::string& field, int low, int high) {
   const double d = NumberOf(v, field);
   if (d != std::floor(d) || d < low || d > high)
     Fail(field, Shown(d) + " is not a whole number from " + std::to_string(low) + " to " +
@@ -90,7 +92,7 @@ int WholeOf(dom::element v, const std::string& field, int low, int high) {
 // A quantity as a text with its unit (through the one unit parser) or a plain number in
 // `plainUnit`; `read` turns the text into the plain unit.
 template <class Read>
-double QuantityOf(dom::element v, const std::string& field, std::string_view example, Read read) {
+double QuantityOf(const Json& v, const std::string& field, std::string_view example, Read read) {
   if (v.is_number()) return NumberOf(v, field);
   if (!v.is_string()) Fail(field, "expected a text such as \"" + std::string(example) + "\" or a number");
   try {
@@ -101,14 +103,13 @@ double QuantityOf(dom::element v, const std::string& field, std::string_view exa
 }
 
 // Object fields by name; unknown names are refused so that a misspelt one is not lost.
-std::map<std::string, dom::element> Fields(dom::element v, const std::string& where,
-                                           std::initializer_list<std::string_view> known) {
-  dom::object object;
-  if (v.get_object().get(object) != simdjson::SUCCESS)
-    Fail(where, where.empty() ? "not a JSON object" : "expected a JSON object");
-  std::map<std::string, dom::element> fields;
-  for (const dom::key_value_pair field : object) {
-    const std::string key(field.key);
+// A field given twice has its last value.
+std::map<std::string, const Json*> Fields(const Json& v, const std::string& where,
+                                          std::initializer_list<std::string_view> known) {
+  if (!v.is_object()) Fail(where, where.empty() ? "not a JSON object" : "expected a JSON object");
+  std::map<std::string, const Json*> fields;
+  for (const auto& field : v.items()) {
+    const std::string& key = field.key();
     bool ok = false;
     for (std::string_view k : known) ok = ok || k == key;
     if (!ok) {
@@ -116,7 +117,7 @@ std::map<std::string, dom::element> Fields(dom::element v, const std::string& wh
       for (std::string_view k : known) names += (names.empty() ? "" : ", ") + std::string(k);
       Fail(where.empty() ? key : where + "." + key, "unknown field (known: " + names + ")");
     }
-    fields[key] = field.value;
+    fields[key] = &field.value();
   }
   return fields;
 }
@@ -125,7 +126,7 @@ std::string Join(const std::string& where, std::string_view key) {
   return where.empty() ? std::string(key) : where + "." + std::string(key);
 }
 
-void ReadIon(dom::element v, Setup& setup) {
+void ReadIon(const Json& v, Setup& setup) {
   int z = 0, a = 0;
   if (v.is_string()) {
     try {
@@ -138,8 +139,8 @@ void ReadIon(dom::element v, Setup& setup) {
   } else {
     auto fields = Fields(v, "ion", {"z", "a"});
     if (!fields.count("z") || !fields.count("a")) Fail("ion", "needs both \"z\" and \"a\"");
-    z = WholeOf(fields["z"], "ion.z", 1, kLargestZ);
-    a = WholeOf(fields["a"], "ion.a", 1, INT16_MAX);
+    z = WholeOf(*fields["z"], "ion.z", 1, kLargestZ);
+    a = WholeOf(*fields["a"], "ion.a", 1, INT16_MAX);
   }
   setup.zIon = static_cast<std::int16_t>(z);
   setup.aIon = static_cast<std::int16_t>(a);
@@ -180,23 +181,20 @@ SetupMaterial FromMaterial(const physics::Material& material, const std::string&
 }
 
 // [[proportion, Z, A], ...] as the definition dialog reads them.
-physics::Material ElementsMaterial(dom::element v, const std::string& field, bool gaseous,
+physics::Material ElementsMaterial(const Json& v, const std::string& field, bool gaseous,
                                    std::optional<double> density) {
-  dom::array list;
-  if (v.get_array().get(list) != simdjson::SUCCESS || list.size() == 0)
+  if (!v.is_array() || v.empty())
     Fail(field, "expected a list of elements, each [proportion, Z, A] (water: [[2, 1, 1.008], [1, 8, 16]])");
   physics::MaterialSpec spec;
   spec.phase = gaseous ? physics::Phase::Gas : physics::Phase::Solid;
   spec.density = density;
   int k = 0;
-  for (dom::element e : list) {
+  for (const Json& triple : v) {
     const std::string at = field + "[" + std::to_string(++k) + "]";
-    dom::array triple;
-    if (e.get_array().get(triple) != simdjson::SUCCESS || triple.size() != 3)
-      Fail(at, "expected [proportion, Z, A]");
-    const double proportion = NumberOf(triple.at(0), at + " proportion");
-    const int z = WholeOf(triple.at(1), at + " Z", 1, kLargestZ);
-    const double a = NumberOf(triple.at(2), at + " A");
+    if (!triple.is_array() || triple.size() != 3) Fail(at, "expected [proportion, Z, A]");
+    const double proportion = NumberOf(triple[0], at + " proportion");
+    const int z = WholeOf(triple[1], at + " Z", 1, kLargestZ);
+    const double a = NumberOf(triple[2], at + " A");
     if (!ValidElement(proportion, z, a))
       Fail(at, "needs a proportion above 0 and A from 1 to 500 u");
     spec.components.push_back({z, a, proportion});
@@ -208,7 +206,7 @@ physics::Material ElementsMaterial(dom::element v, const std::string& field, boo
   }
 }
 
-void ReadLayer(dom::element v, int n, bool micrometre, Setup& setup) {
+void ReadLayer(const Json& v, int n, bool micrometre, Setup& setup) {
   const std::string field = "layers[" + std::to_string(n) + "]";
   SetupMaterial& m = setup.materials[n];
   if (v.is_string()) {
@@ -228,21 +226,21 @@ void ReadLayer(dom::element v, int n, bool micrometre, Setup& setup) {
 
   std::optional<double> density;
   if (fields.count("density")) {
-    density = QuantityOf(fields["density"], Join(field, "density"), "1.31 g/cm3",
+    density = QuantityOf(*fields["density"], Join(field, "density"), "1.31 g/cm3",
                          [](std::string_view t) { return matter::ParseDensity(t); });
     if (!FitsFloat(*density) || !(static_cast<float>(*density) > 0))
       Fail(Join(field, "density"), Shown(*density) + " g/cm3 is not a density above 0");
   }
   std::optional<bool> gaseous;
   if (fields.count("state")) {
-    const std::string_view state = TextOf(fields["state"], Join(field, "state"), "\"gas\" or \"solid\"");
+    const std::string_view state = TextOf(*fields["state"], Join(field, "state"), "\"gas\" or \"solid\"");
     if (state != "gas" && state != "solid") Fail(Join(field, "state"), "expected \"gas\" or \"solid\"");
     gaseous = state == "gas";
   }
 
   std::optional<physics::Material> material;
   if (fields.count("material")) {
-    const std::string_view text = TextOf(fields["material"], Join(field, "material"), "a material");
+    const std::string_view text = TextOf(*fields["material"], Join(field, "material"), "a material");
     try {
       material = matter::ParseMaterial(text);
       if (density) material = material->WithDensity(*density);
@@ -252,14 +250,14 @@ void ReadLayer(dom::element v, int n, bool micrometre, Setup& setup) {
     if (gaseous && *gaseous != material->gas())
       Fail(Join(field, "state"), "write the state in the material's text (\"N2 gas\")");
   } else {
-    material = ElementsMaterial(fields["elements"], Join(field, "elements"), gaseous.value_or(false), density);
+    material = ElementsMaterial(*fields["elements"], Join(field, "elements"), gaseous.value_or(false), density);
   }
   m = FromMaterial(*material, field);
 
   setup.thickness[n] = 0;
   if (fields.count("thickness")) {
     const std::string at = Join(field, "thickness");
-    dom::element t = fields["thickness"];
+    const Json& t = *fields["thickness"];
     if (t.is_number()) {
       const double plain = NumberOf(t, at);
       if (!FitsFloat(plain)) Fail(at, Shown(plain) + " does not fit single precision");
@@ -282,16 +280,20 @@ void ReadLayer(dom::element v, int n, bool micrometre, Setup& setup) {
 }  // namespace
 
 Setup ParseSetup(std::string_view json) {
-  dom::parser parser;
-  dom::element doc;
-  if (const auto err = parser.parse(json.data(), json.size()).get(doc); err != simdjson::SUCCESS)
-    throw SetupError(std::string("not JSON: ") + simdjson::error_message(err));
+  if (const std::string_view problem = json_check::FirstProblem(json); !problem.empty())
+    throw SetupError("not JSON: " + std::string(problem));
+  Json doc;
+  try {
+    doc = Json::parse(json);
+  } catch (const Json::exception& e) {
+    throw SetupError(std::string("not JSON: ") + e.what());
+  }
   auto fields = Fields(doc, "", {"ion", "energy", "omega", "units", "layers", "order"});
 
   Setup setup;
-  if (fields.count("ion")) ReadIon(fields["ion"], setup);
+  if (fields.count("ion")) ReadIon(*fields["ion"], setup);
   if (fields.count("energy")) {
-    dom::element v = fields["energy"];
+    const Json& v = *fields["energy"];
     double e = 0;
     if (v.is_number()) {
       e = NumberOf(v, "energy");
@@ -310,7 +312,7 @@ Setup ParseSetup(std::string_view json) {
     Fail("energy", Shown(setup.eInput) + " MeV is above " + Shown(kMaxEnergyPerNucleon) +
                        " MeV per nucleon, beyond the range fit");
   if (fields.count("omega")) {
-    const double omega = QuantityOf(fields["omega"], "omega", "250 eV", [](std::string_view t) {
+    const double omega = QuantityOf(*fields["omega"], "omega", "250 eV", [](std::string_view t) {
       const matter::Energy e = matter::ParseEnergy(t);
       if (e.perNucleon) throw Error("omega is an energy of the delta-electrons, not per nucleon");
       return e.value * kMillion;
@@ -320,32 +322,31 @@ Setup ParseSetup(std::string_view json) {
     setup.omega = static_cast<float>(omega);
   }
   if (fields.count("units")) {
-    const std::string_view units = TextOf(fields["units"], "units", "\"mg/cm2\" or \"um\"");
+    const std::string_view units = TextOf(*fields["units"], "units", "\"mg/cm2\" or \"um\"");
     if (units == "um" || units == "µm" || units == "mkm") setup.unitsMicrometre = true;
     else if (units == "mg/cm2" || units == "mg/cm^2") setup.unitsMicrometre = false;
     else Fail("units", "expected \"mg/cm2\" or \"um\"");
   }
   if (fields.count("layers")) {
-    dom::array layers;
-    if (fields["layers"].get_array().get(layers) != simdjson::SUCCESS)
-      Fail("layers", "expected a list of layers");
+    const Json& layers = *fields["layers"];
+    if (!layers.is_array()) Fail("layers", "expected a list of layers");
     if (layers.size() > static_cast<std::size_t>(kMaxMaterials))
       Fail("layers", std::to_string(layers.size()) + " layers; the program holds at most " +
                          std::to_string(kMaxMaterials));
     int n = 0;
-    for (dom::element layer : layers) ReadLayer(layer, ++n, setup.unitsMicrometre, setup);
+    for (const Json& layer : layers) ReadLayer(layer, ++n, setup.unitsMicrometre, setup);
     setup.materialCount = static_cast<std::int16_t>(n);
   }
   for (int k = 1; k <= kMaxMaterials; ++k) setup.order[k] = static_cast<std::int16_t>(k);
   if (fields.count("order")) {
-    dom::array order;
-    if (fields["order"].get_array().get(order) != simdjson::SUCCESS)
+    const Json& order = *fields["order"];
+    if (!order.is_array())
       Fail("order", "expected a list of material numbers, one per layer position ([2, 1, 3])");
     if (order.size() > static_cast<std::size_t>(setup.materialCount))
       Fail("order", std::to_string(order.size()) + " positions for " + std::to_string(setup.materialCount) +
                         " materials");
     int k = 0;
-    for (dom::element v : order) {
+    for (const Json& v : order) {
       ++k;
       setup.order[k] = static_cast<std::int16_t>(
           WholeOf(v, "order[" + std::to_string(k) + "]", 0, setup.materialCount));
