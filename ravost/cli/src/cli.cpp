@@ -357,6 +357,7 @@ int Run(int argc, char** argv) {
     materials->footer("Example:\n  ravost materials butane");
   }
 
+#ifndef RAVOST_BATCH_IN_HELPER  // else ravost batch runs the helper before this (batch_helper.cpp)
   BatchOptions batchOptions;
   CLI::App* batch = nullptr;
   if (wanted("batch")) {
@@ -374,6 +375,7 @@ int Run(int argc, char** argv) {
     batch->add_flag("--no-progress", batchOptions.noProgress, "No progress bar even on a terminal");
     batch->footer(BatchHelp());
   }
+#endif
 
   try {
     app.parse(argc, argv);
@@ -389,7 +391,9 @@ int Run(int argc, char** argv) {
   }
 
   try {
+#ifndef RAVOST_BATCH_IN_HELPER
     if (parsed(batch)) return RunBatchCommand(batchOptions);
+#endif
 
     Outcome o;
     if (parsed(materials)) {

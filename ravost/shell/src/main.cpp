@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/launcher.h"
 #include "ravost/cli/cli.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   // With a command it calculates and prints; without one it is the interactive program.
   // The interactive program takes options only, so any other first word is a command.
   if (argc > 1 && argv[1][0] != '-') {
+    if (std::string_view(argv[1]) == "batch") return ravost::cli::RunBatchHelper(argc, argv);
     if (ravost::cli::IsCommand(argv[1])) return ravost::cli::Run(argc, argv);
     return ravost::cli::UnknownCommand(argv[1]);
   }

@@ -19,6 +19,12 @@ int UnknownCommand(std::string_view word);
 // 2 a bad command line.
 int Run(int argc, char** argv);
 
+// `ravost batch ...` as the ravost executable runs it: replaces the process with the
+// helper ravost-batch (found beside the executable or where it is installed) given the
+// same arguments; returns only when the helper cannot be run, with the message written
+// and the exit status 2.
+int RunBatchHelper(int argc, char** argv);
+
 // The command list for the interactive program's --help.
 const char* CommandSummary();
 
