@@ -5,7 +5,12 @@
 //   BM_Throughput/T  eight independent multiply-add chains and an integer hash, bound by
 //                    the core's arithmetic throughput (the kind of work a batch case is);
 //   BM_Latency/T     one dependent multiply-add chain, bound by the latency of the
-//                    arithmetic, which leaves most of a core's units idle.
+//                    arithmetic, which leaves most of a core's units idle;
+//   BM_Memory/T      for comparison, memory traffic alone: each thread copies 256 KiB a
+//                    unit between two buffers of its own of 16 MiB each (past every cache);
+//   BM_Cases/T       the batch's own case handler, 50 stack cases a unit, the same 1,000
+//                    lines over and over (they stay in the core's cache): the cases without
+//                    the files, the chunks and the runner.
 // Both share out work units of about 0.1 ms from one counter, `T` threads at once; the work
 // is T times that of one thread, so the time of T threads against that of one is the share
 // of linear scaling. (BM_ThroughputFixed: each thread does its own equal share, so the
@@ -18,7 +23,8 @@
 //   BM_BatchSlices       the cases cut into one slice a core, one `ravost batch -j 1` process
 //                        a slice, all at once: the same work with nothing shared between
 //                        the processes but the machine;
-//   BM_BatchOneSlice     one of those slices alone.
+//   BM_BatchOneSlice     one of those slices alone;
+//   BM_BatchToFile/T     `ravost batch -j T` writing a new file (570 MB), removed after the run.
 //
 // Every iteration is one whole run; its wall-clock time is the reported time. Counters:
 // cpu_s the cpu seconds of the run (user and system, of this process's threads or of the
@@ -45,12 +51,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "ravost/cli/batch.h"
 
 extern char** environ;
 
@@ -148,6 +157,51 @@ double LatencyUnit(std::uint64_t&) {
   return a;
 }
 
+// A thread's two buffers for BM_Memory and where its copying stands in them.
+struct CopyBuffers {
+  static constexpr std::size_t kBytes = 16 << 20, kPiece = 64 << 10;
+  std::vector<char> from = std::vector<char>(kBytes, 1), to = std::vector<char>(kBytes, 2);
+  std::size_t at = 0;
+};
+
+double MemoryUnit(std::uint64_t& h) {
+  thread_local CopyBuffers b;
+  for (int i = 0; i < 4; ++i) {
+    std::memcpy(b.to.data() + b.at, b.from.data() + b.at, CopyBuffers::kPiece);
+    b.at = (b.at + CopyBuffers::kPiece) % CopyBuffers::kBytes;
+  }
+  h += static_cast<unsigned char>(b.to[b.at]);
+  return 0;
+}
+
+// The batch's handler with 1,000 stack cases of the kind bench/batch_cases.sh writes.
+struct CaseLines {
+  std::vector<std::string> texts;
+  std::vector<std::string_view> lines;
+  CaseLines() {
+    for (int i = 0; i < 1000; ++i)
+      texts.push_back("{\"command\":\"stack\",\"ion\":\"12C\",\"energy\":\"" + std::to_string(60.0 + 0.19 * i) +
+                      "MeV\",\"layers\":[\"mylar 2um\",\"isobutane 50mbar 6cm\",\"Si 300um\"],\"spread\":false}");
+    for (std::string& t : texts) {
+      const std::size_t size = t.size();
+      t.append(ravost::batch::kLinePadding, ' ');
+      lines.emplace_back(t.data(), size);
+    }
+  }
+};
+const CaseLines kCaseLines;
+
+double CasesUnit(std::uint64_t& h) {
+  thread_local const ravost::batch::Handler handler = ravost::cli::MakeCaseHandler();
+  thread_local std::string out;
+  for (int i = 0; i < 50; ++i) {
+    out.clear();
+    const std::size_t k = h++ % kCaseLines.lines.size();
+    handler(kCaseLines.lines[k], k + 1, out);
+  }
+  return static_cast<double>(out.size());
+}
+
 constexpr unsigned kUnitsPerThread = 3000;  // about 0.3 s of one thread
 
 // `threads` threads do threads × kUnitsPerThread units: taken from one counter, or each its
@@ -182,6 +236,12 @@ void BM_ThroughputFixed(benchmark::State& state) {
 }
 void BM_Latency(benchmark::State& state) {
   TimeRun(state, [&] { return RunKernel(static_cast<unsigned>(state.range(0)), false, LatencyUnit); });
+}
+void BM_Cases(benchmark::State& state) {
+  TimeRun(state, [&] { return RunKernel(static_cast<unsigned>(state.range(0)), false, CasesUnit); });
+}
+void BM_Memory(benchmark::State& state) {
+  TimeRun(state, [&] { return RunKernel(static_cast<unsigned>(state.range(0)), false, MemoryUnit); });
 }
 
 // --- The program -------------------------------------------------------------------------
@@ -263,8 +323,8 @@ double RunProcesses(benchmark::State& state, const std::vector<std::vector<std::
   return cpu;
 }
 
-std::vector<std::string> Batch(const fs::path& input, const char* threads) {
-  std::vector<std::string> args{Program(), "batch", input.string(), "-o", "/dev/null", "--no-progress"};
+std::vector<std::string> Batch(const fs::path& input, const char* threads, const std::string& output = "/dev/null") {
+  std::vector<std::string> args{Program(), "batch", input.string(), "-o", output, "--no-progress"};
   if (threads) args.insert(args.begin() + 2, {"-j", threads});
   return args;
 }
@@ -288,17 +348,34 @@ void BM_BatchOneSlice(benchmark::State& state) {
   TimeRun(state, [&] { return RunProcesses(state, {Batch(c.slices.front(), "1")}); });
 }
 
+void BM_BatchToFile(benchmark::State& state) {
+  const Cases& c = TheCases();
+  const std::string threads = std::to_string(state.range(0));
+  const fs::path out = c.dir / "results.jsonl";
+  TimeRun(state, [&] { return RunProcesses(state, {Batch(c.all, threads.c_str(), out.string())}); });
+  std::error_code ignored;
+  fs::remove(out, ignored);
+}
+
 void Register() {
   const int n = static_cast<int>(Cores());
   for (auto* b : {benchmark::RegisterBenchmark("BM_Throughput", BM_Throughput),
                   benchmark::RegisterBenchmark("BM_ThroughputFixed", BM_ThroughputFixed),
-                  benchmark::RegisterBenchmark("BM_Latency", BM_Latency)})
+                  benchmark::RegisterBenchmark("BM_Latency", BM_Latency),
+                  benchmark::RegisterBenchmark("BM_Memory", BM_Memory),
+                  benchmark::RegisterBenchmark("BM_Cases", BM_Cases)})
     b->Arg(1)->Arg(n)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   for (auto* b : {benchmark::RegisterBenchmark("BM_BatchOneCore", BM_BatchOneCore),
                   benchmark::RegisterBenchmark("BM_BatchAllCores", BM_BatchAllCores),
                   benchmark::RegisterBenchmark("BM_BatchSlices", BM_BatchSlices),
                   benchmark::RegisterBenchmark("BM_BatchOneSlice", BM_BatchOneSlice)})
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_BatchToFile", BM_BatchToFile)
+      ->Arg(1)
+      ->Arg(n)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

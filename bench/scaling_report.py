@@ -55,6 +55,8 @@ def main():
     pairs = [("memory-free throughput kernel", "BM_Throughput/1", f"BM_Throughput/{cores}", cores),
              ("the same, an equal share a thread", "BM_ThroughputFixed/1", f"BM_ThroughputFixed/{cores}", cores),
              ("latency-bound chain", "BM_Latency/1", f"BM_Latency/{cores}", cores),
+             ("memory copy, 256 KiB a unit", "BM_Memory/1", f"BM_Memory/{cores}", cores),
+             ("the batch's case handler alone, 1,000 lines in cache", "BM_Cases/1", f"BM_Cases/{cores}", cores),
              ("`ravost batch`, 1,000,000 cases", "BM_BatchOneCore", "BM_BatchAllCores", 1),
              (f"{cores} processes `ravost batch -j 1`, a slice each", "BM_BatchOneCore", "BM_BatchSlices", 1)]
     for label, one, many, work in pairs:
@@ -68,6 +70,11 @@ def main():
         free = max(1.0, cores - others)
         print(f"| {label} | {t1:.3f} s ({a1:.3f}-{b1:.3f}) | {tn:.3f} s ({an:.3f}-{bn:.3f}) | {100 * share:.0f} % "
               f"| {growth:.2f} | {others:.1f}, {busy(many, 'steal_s'):.1f} | {100 * share * cores / free:.0f} % |")
+    if f"BM_BatchToFile/{cores}" in runs:
+        print(f"\nTo a new file (570 MB): one core {med('BM_BatchToFile/1', 'real_time'):.3f} s wall "
+              f"({med('BM_BatchToFile/1', 'cpu_s'):.2f} s cpu), all cores {med(f'BM_BatchToFile/{cores}', 'real_time'):.3f} s "
+              f"({rng(f'BM_BatchToFile/{cores}', 'real_time')[0]:.3f}-{rng(f'BM_BatchToFile/{cores}', 'real_time')[1]:.3f}; "
+              f"{med(f'BM_BatchToFile/{cores}', 'cpu_s'):.2f} s cpu).")
     if "BM_BatchOneSlice" in runs:
         print(f"\nOne slice alone: {med('BM_BatchOneSlice', 'real_time'):.3f} s wall, "
               f"{med('BM_BatchOneSlice', 'cpu_s'):.3f} s cpu.")
