@@ -1,4 +1,5 @@
-// MakeWindowHost: loads the window plugin on first use (see window/plugin.h).
+// MakeWindowHost: loads the window plugin on first use (see window/plugin.h) and makes
+// the host on its table of functions.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "window/host.h"
 #include "window/plugin.h"
 
 namespace pc {
@@ -25,8 +27,8 @@ std::vector<std::string> PluginPlaces() {
   std::vector<std::string> places;
   const std::string folder = ExecutableFolder();
   if (!folder.empty()) {
-    places.push_back(folder + "/" + window::kPluginFile);
-    places.push_back(folder + "/../lib/nuclear-tools/" + window::kPluginFile);
+    places.push_back(folder + "/" + NT_WINDOW_FILE);
+    places.push_back(folder + "/../lib/nuclear-tools/" + NT_WINDOW_FILE);
   }
 #ifdef NT_WINDOW_PLUGIN_BUILT
   places.push_back(NT_WINDOW_PLUGIN_BUILT);
@@ -37,9 +39,10 @@ std::vector<std::string> PluginPlaces() {
 }  // namespace
 
 std::unique_ptr<InteractiveHost> MakeWindowHost(const std::string& title, std::string& error) {
-  static void* plugin = nullptr;
+  static const nt_window_functions* api = nullptr;
   static std::string loadError;
-  if (plugin == nullptr && loadError.empty()) {
+  if (api == nullptr && loadError.empty()) {
+    void* plugin = nullptr;
     std::string tried;
     for (const std::string& place : PluginPlaces()) {
       if (::access(place.c_str(), R_OK) != 0) continue;
@@ -49,27 +52,28 @@ std::unique_ptr<InteractiveHost> MakeWindowHost(const std::string& title, std::s
       tried += (tried.empty() ? "" : "; ") + place + ": " + (why ? why : "cannot be loaded");
     }
     if (plugin == nullptr) {
-      loadError = tried.empty() ? std::string("this build has no window presenter (") + window::kPluginFile +
+      loadError = tried.empty() ? std::string("this build has no window presenter (") + NT_WINDOW_FILE +
                                       " not found; SDL2 may have been missing when it was configured)"
                                 : "the window presenter cannot be loaded: " + tried;
     } else {
-      auto version = reinterpret_cast<window::VersionFunction>(::dlsym(plugin, window::kVersionName));
+      auto version = reinterpret_cast<nt_window_version_function>(::dlsym(plugin, NT_WINDOW_VERSION_ENTRY));
+      auto table = reinterpret_cast<nt_window_api_function>(::dlsym(plugin, NT_WINDOW_ENTRY));
+      const nt_window_functions* found = table ? table() : nullptr;
       if (version == nullptr || std::strcmp(version(), NT_VERSION) != 0) {
-        loadError = std::string("the window presenter ") + window::kPluginFile + " is of another version";
-        plugin = nullptr;
+        loadError = std::string("the window presenter ") + NT_WINDOW_FILE + " is of another version";
+      } else if (found == nullptr || found->version != NT_WINDOW_API_VERSION ||
+                 found->size != sizeof(nt_window_functions)) {
+        loadError = std::string("the window presenter ") + NT_WINDOW_FILE + " has no entry point of this version";
+      } else {
+        api = found;
       }
     }
   }
-  if (plugin == nullptr) {
+  if (api == nullptr) {
     error = loadError;
     return nullptr;
   }
-  auto make = reinterpret_cast<window::EntryFunction>(::dlsym(plugin, window::kEntryName));
-  if (make == nullptr) {
-    error = std::string("the window presenter ") + window::kPluginFile + " has no entry point";
-    return nullptr;
-  }
-  return std::unique_ptr<InteractiveHost>(make(title.c_str(), &error));
+  return window::MakeHost(*api, title, error);
 }
 
 }  // namespace pc

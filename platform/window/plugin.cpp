@@ -1,9 +1,9 @@
-// The entry points of the window plugin.
+// The entry points of the window plugin: plain C (window/plugin.h).
 #include "window/plugin.h"
+#include "window/sdl_window.h"
 
-extern "C" __attribute__((visibility("default"))) pc::InteractiveHost* nt_window_make_host(const char* title,
-                                                                                          std::string* error) {
-  return pc::window::MakeSdlWindowHost(title, *error).release();
+extern "C" __attribute__((visibility("default"))) const nt_window_functions* nt_window_api() {
+  return pc::window::SdlWindowApi();
 }
 
 extern "C" __attribute__((visibility("default"))) const char* nt_window_version() { return NT_VERSION; }

@@ -1,101 +1,49 @@
-// The window presenter: shows the machine's screen in an SDL window, scaled by a whole
-// factor, and hands the window's keys and real time to the machine.
-//
-// Test hook: with PC_WINDOW_DUMP=FILE in the environment the host writes the window's
-// contents to FILE (binary PPM) whenever it has drawn a new picture and waits for a key;
-// a comment line "# keys N" tells how many keys the window had received by then, all of
-// them consumed by the program. The file is replaced in one step (written aside, then
-// renamed), so a reader never sees half a picture.
+// The window itself, in the plugin: an SDL window that shows a picture scaled by a whole
+// factor, turns its keyboard into the machine's keys and plays the speaker. The
+// functions of the table in window/plugin.h; the host that drives the machine with them
+// is the program's (host.cpp).
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "platform/presenters.h"
-#include "window/plugin.h"
-#include "window/speaker.h"
+#include "platform/screen.h"
 #include "window/keymap.h"
 #include "window/layout.h"
+#include "window/plugin.h"
+#include "window/speaker.h"
+#include "window/sdl_window.h"
 
-namespace pc {
-namespace {
+struct nt_window {
+  bool sdlStarted = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texW = 0, texH = 0;
+  std::vector<Uint32> argb;
+  std::unique_ptr<pc::window::Speaker> speaker;
+  pc::window::KeyTranslator keys;
 
-constexpr Uint32 kIdleWaitMs = 100;  // longest sleep in the event wait, so a signal is seen soon
-constexpr Uint64 kFrameMs = 15;      // at most one picture per frame while the program runs
-
-// Ctrl+C in the terminal the window was started from, or a termination request: the
-// run ends at the host's next call, as closing the window does. A second one before
-// that (a program busy computing) ends the process the ordinary way.
-volatile std::sig_atomic_t gStopSignal = 0;
-extern "C" void OnStopSignal(int sig) {
-  if (gStopSignal) {
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
+  ~nt_window() {
+    speaker.reset();
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (sdlStarted) SDL_Quit();
   }
-  gStopSignal = 1;
-}
-
-class WindowHost final : public InteractiveHost {
- public:
-  WindowHost() = default;
-  ~WindowHost() override;
-  WindowHost(const WindowHost&) = delete;
-  WindowHost& operator=(const WindowHost&) = delete;
-
-  bool Open(const std::string& title, std::string& error);
-
-  void WaitForKey(Machine& m) override;
-  void PollKeys(Machine& m) override;
-  void Sleep(Machine& m, int ms) override;
-  void SpeakerChanged(Machine& m, int hz) override;
-  void Finish(Machine& m) override;
-
- private:
-  void Tick(Machine& m);
-  void HandleEvents(Machine& m, Uint32 waitMs);
-  void Handle(Machine& m, const SDL_Event& e);
-  void Push(Machine& m, Key k);
-  bool Stale(const ScreenView& v) const;
-  void Draw(const ScreenView& v, bool dump);
-  bool UpdateTexture(const ScreenView& v);
-  void WriteDump(int w, int h);
-  [[noreturn]] void Stop(int status);
-
-  bool sdlStarted_ = false;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int texW_ = 0, texH_ = 0;
-  std::vector<Uint32> argb_;
-  std::unique_ptr<window::Speaker> speaker_;
-  window::KeyTranslator keys_;
-
-  Uint64 lastTicks_ = 0;       // clock handed to the machine up to here
-  Uint64 lastPresent_ = 0;     // when the last picture was shown
-  bool drawnOnce_ = false;
-  std::uint64_t drawnVersion_ = 0;
-  bool needsRedraw_ = true;    // exposed, resized, render targets lost
-  std::uint64_t keysReceived_ = 0;
-
-  std::string dumpPath_;
-  std::uint64_t dumpedKeys_ = ~std::uint64_t{0};
-  std::uint64_t dumpedVersion_ = 0;
-  int dumpedW_ = 0, dumpedH_ = 0;
-
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-  bool signalsSet_ = false;
 };
+
+namespace {
 
 void SetHints(const std::string& title, const char* videoDriver) {
   if (videoDriver) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver);
-  // The host turns Ctrl+C and termination into the end of the run itself (below).
+  // The host turns Ctrl+C and termination into the end of the run itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_APP_NAME, title.c_str());
@@ -111,7 +59,9 @@ bool Announced(const char* variable) {
   return v && *v;
 }
 
-bool WindowHost::Open(const std::string& title, std::string& error) {
+// Opens the window; false with the reason in `error` (the window then closed by its
+// destructor).
+bool Open(nt_window& w, const std::string& title, std::string& error) {
   // Only the window systems the environment announces, X11 first as SDL prefers it.
   // Left to itself SDL would fall back to an invisible "offscreen" display when they
   // cannot be reached, and the program would wait for keys nobody can type. A video
@@ -147,247 +97,181 @@ bool WindowHost::Open(const std::string& title, std::string& error) {
     error = "the display cannot be opened (" + failures + ")";
     return false;
   }
-  sdlStarted_ = true;
+  w.sdlStarted = true;
 
-  int scale = window::kDefaultScale;
+  int scale = pc::window::kDefaultScale;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    scale = window::InitialScale(usable.w, usable.h, kGraphWidth, kGraphHeight);
+    scale = pc::window::InitialScale(usable.w, usable.h, pc::kGraphWidth, pc::kGraphHeight);
   }
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kGraphWidth * scale, kGraphHeight * scale, SDL_WINDOW_RESIZABLE);
-  if (!window_) {
+  w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              pc::kGraphWidth * scale, pc::kGraphHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (!w.window) {
     error = std::string("SDL cannot create the window (") + SDL_GetError() + ")";
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kGraphWidth, kGraphHeight);
+  SDL_SetWindowMinimumSize(w.window, pc::kGraphWidth, pc::kGraphHeight);
   // SDL's own software renderer: the picture is small and drawn only when it changes,
   // so a GL driver (with its threads and memory) buys nothing here. SDL_RENDER_DRIVER
   // in the environment picks another.
   const char* renderDriver = std::getenv("SDL_RENDER_DRIVER");
-  renderer_ = SDL_CreateRenderer(window_, -1, (renderDriver && *renderDriver) ? 0 : SDL_RENDERER_SOFTWARE);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
+  w.renderer = SDL_CreateRenderer(w.window, -1, (renderDriver && *renderDriver) ? 0 : SDL_RENDERER_SOFTWARE);
+  if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+  if (!w.renderer) {
     error = std::string("SDL cannot draw into the window (") + SDL_GetError() + ")";
     return false;
   }
   SDL_StartTextInput();
-
-  speaker_ = std::make_unique<window::Speaker>();
-
-  if (const char* dump = std::getenv("PC_WINDOW_DUMP"); dump && *dump) dumpPath_ = dump;
-
-  gStopSignal = 0;
-  struct sigaction sa {};
-  sa.sa_handler = &OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, &oldInt_);
-  sigaction(SIGTERM, &sa, &oldTerm_);
-  signalsSet_ = true;
-
-  lastTicks_ = SDL_GetTicks64();
+  w.speaker = std::make_unique<pc::window::Speaker>();
   return true;
 }
 
-WindowHost::~WindowHost() {
-  speaker_.reset();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  if (sdlStarted_) SDL_Quit();
-  if (signalsSet_) {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
+void CopyError(const std::string& text, char* error, size_t size) {
+  if (error && size > 0) std::snprintf(error, size, "%s", text.c_str());
+}
+
+nt_window* ApiOpen(const char* title, char* error, size_t errorSize) {
+  try {
+    auto w = std::make_unique<nt_window>();
+    std::string why;
+    if (!Open(*w, title ? title : "", why)) {
+      CopyError(why, error, errorSize);
+      return nullptr;
+    }
+    return w.release();
+  } catch (const std::exception& e) {
+    CopyError(std::string("the window cannot be opened (") + e.what() + ")", error, errorSize);
+  } catch (...) {
+    CopyError("the window cannot be opened", error, errorSize);
   }
+  return nullptr;
 }
 
-void WindowHost::Tick(Machine& m) {
-  const Uint64 now = SDL_GetTicks64();
-  if (now > lastTicks_) m.AdvanceClock(now - lastTicks_);
-  lastTicks_ = now;
+void ApiClose(nt_window* w) { delete w; }
+
+uint64_t ApiTicks() { return SDL_GetTicks64(); }
+
+void AddKey(nt_window_events& out, pc::Key k) {
+  out.keys[out.key_count++] = nt_window_key{k.ascii, k.scan};
 }
 
-void WindowHost::Stop(int status) {
-  if (speaker_) speaker_->Set(0);
-  throw RunStopped{status};
-}
-
-void WindowHost::Push(Machine& m, Key k) {
-  m.PushKey(k);
-  ++keysReceived_;
-}
-
-void WindowHost::Handle(Machine& m, const SDL_Event& e) {
+// One event; false when nothing more may be taken after it (a close).
+bool Take(nt_window& w, const SDL_Event& e, nt_window_events& out) {
   switch (e.type) {
     case SDL_QUIT:
-      Stop(0);
+      out.closed = 1;
+      return false;
     case SDL_KEYDOWN:
-      if (auto k = keys_.KeyDown(e.key.keysym.sym, e.key.keysym.mod)) Push(m, *k);
+      if (auto k = w.keys.KeyDown(e.key.keysym.sym, e.key.keysym.mod)) AddKey(out, *k);
       break;
     case SDL_TEXTINPUT:
-      for (const Key k : keys_.Text(e.text.text)) Push(m, k);
+      // A text event carries at most 32 bytes: fewer characters than NT_WINDOW_MAX_KEYS.
+      for (const pc::Key k : w.keys.Text(e.text.text)) AddKey(out, k);
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: Stop(0);
+        case SDL_WINDOWEVENT_CLOSE: out.closed = 1; return false;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: needsRedraw_ = true; break;
+        case SDL_WINDOWEVENT_SHOWN: out.redraw = 1; break;
         default: break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      needsRedraw_ = true;
-      if (e.type == SDL_RENDER_DEVICE_RESET && texture_) {
-        SDL_DestroyTexture(texture_);
-        texture_ = nullptr;
+      out.redraw = 1;
+      if (e.type == SDL_RENDER_DEVICE_RESET && w.texture) {
+        SDL_DestroyTexture(w.texture);
+        w.texture = nullptr;
       }
       break;
     default: break;
   }
+  return true;
 }
 
-// Waits up to `waitMs` for an event (0: only what is pending), then takes every
-// pending one.
-void WindowHost::HandleEvents(Machine& m, Uint32 waitMs) {
-  SDL_Event e;
-  if (waitMs > 0) {
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(waitMs))) Handle(m, e);
-  }
-  while (SDL_PollEvent(&e)) Handle(m, e);
-  if (gStopSignal) Stop(0);
-}
+// Room for the keys of any one event (a text event: at most 32 bytes).
+constexpr int kRoomForAnEvent = 32;
+static_assert(NT_WINDOW_MAX_KEYS >= 2 * kRoomForAnEvent);
 
-bool WindowHost::Stale(const ScreenView& v) const {
-  return needsRedraw_ || !drawnOnce_ || v.Version() != drawnVersion_;
-}
-
-bool WindowHost::UpdateTexture(const ScreenView& v) {
-  const int w = v.PixelWidth();
-  const int h = v.PixelHeight();
-  if (w <= 0 || h <= 0) return false;
-  if (!texture_ || w != texW_ || h != texH_) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (!texture_) return false;
-    texW_ = w;
-    texH_ = h;
-  }
-  const auto& pal = v.Palette();
-  Uint32 argb[16];
-  for (int i = 0; i < 16; ++i) {
-    argb[i] = 0xFF000000u | (Uint32{pal[i].r} << 16) | (Uint32{pal[i].g} << 8) | Uint32{pal[i].b};
-  }
-  const std::size_t n = static_cast<std::size_t>(w) * h;
-  argb_.resize(n);
-  const std::uint8_t* px = v.Pixels();
-  for (std::size_t i = 0; i < n; ++i) argb_[i] = argb[px[i] & 15];
-  return SDL_UpdateTexture(texture_, nullptr, argb_.data(), w * static_cast<int>(sizeof(Uint32))) == 0;
-}
-
-void WindowHost::Draw(const ScreenView& v, bool dump) {
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (UpdateTexture(v)) {
-    const window::Placement p = window::PlacePicture(outW, outH, texW_, texH_);
-    const SDL_Rect dest{p.dest.x, p.dest.y, p.dest.w, p.dest.h};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-  }
-  if (dump && !dumpPath_.empty()) WriteDump(outW, outH);
-  SDL_RenderPresent(renderer_);
-  drawnOnce_ = true;
-  drawnVersion_ = v.Version();
-  needsRedraw_ = false;
-  lastPresent_ = SDL_GetTicks64();
-}
-
-void WindowHost::WriteDump(int w, int h) {
-  if (w <= 0 || h <= 0) return;
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0) return;
-  const std::string tmp = dumpPath_ + ".part";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return;
-  std::fprintf(f, "P6\n# keys %llu\n%d %d\n255\n", static_cast<unsigned long long>(keysReceived_), w, h);
-  const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
-  if (std::fclose(f) == 0 && ok) std::rename(tmp.c_str(), dumpPath_.c_str());
-  dumpedKeys_ = keysReceived_;
-  dumpedW_ = w;
-  dumpedH_ = h;
-}
-
-void WindowHost::WaitForKey(Machine& m) {
-  for (;;) {
-    HandleEvents(m, 0);
-    Tick(m);
-    if (m.QueuedKeys() > 0) {
-      // Keys typed ahead: show the picture at frame rate, then let the program go on.
-      if (Stale(m) && SDL_GetTicks64() - lastPresent_ >= kFrameMs) Draw(m, false);
-      return;
+void ApiEvents(nt_window* w, uint32_t waitMs, nt_window_events* out) {
+  *out = nt_window_events{};
+  try {
+    SDL_Event e;
+    if (waitMs > 0 && SDL_WaitEventTimeout(&e, static_cast<int>(waitMs)) && !Take(*w, e, *out)) return;
+    while (out->key_count <= NT_WINDOW_MAX_KEYS - kRoomForAnEvent) {
+      if (!SDL_PollEvent(&e)) return;
+      if (!Take(*w, e, *out)) return;
     }
-    // Nothing to do until a key comes: show the latest picture, then sleep.
-    bool dumpDue = false;
-    if (!dumpPath_.empty()) {
-      int w = 0, h = 0;
-      SDL_GetRendererOutputSize(renderer_, &w, &h);
-      dumpDue = keysReceived_ != dumpedKeys_ || m.Version() != dumpedVersion_ || w != dumpedW_ || h != dumpedH_;
-    }
-    if (Stale(m) || dumpDue) {
-      Draw(m, dumpDue);
-      if (dumpDue) dumpedVersion_ = m.Version();
-    }
-    if (speaker_) speaker_->PauseIfIdle();
-    HandleEvents(m, kIdleWaitMs);
+    out->more = 1;
+  } catch (...) {
+    // Out of memory in the text of an event: the keys so far are kept.
   }
 }
 
-void WindowHost::PollKeys(Machine& m) {
-  HandleEvents(m, 0);
-  Tick(m);
-  if (Stale(m) && SDL_GetTicks64() - lastPresent_ >= kFrameMs) Draw(m, false);
+void ApiOutputSize(nt_window* w, int* width, int* height) {
+  *width = 0;
+  *height = 0;
+  SDL_GetRendererOutputSize(w->renderer, width, height);
 }
 
-void WindowHost::Sleep(Machine& m, int ms) {
-  const Uint64 start = SDL_GetTicks64();
-  const Uint64 end = start + static_cast<Uint64>(ms > 0 ? ms : 0);
-  for (;;) {
-    Uint64 now = SDL_GetTicks64();
-    if (Stale(m) && now - lastPresent_ >= kFrameMs) {
-      Draw(m, false);
-      now = SDL_GetTicks64();
-    }
-    if (now >= end) break;
-    Uint64 wait = end - now;
-    if (Stale(m)) wait = std::min<Uint64>(wait, kFrameMs);  // come back to show it
-    HandleEvents(m, static_cast<Uint32>(std::min<Uint64>(wait, kIdleWaitMs)));
+bool UpdateTexture(nt_window& w, const uint8_t* px, int width, int height, const uint32_t* argb) {
+  if (width <= 0 || height <= 0) return false;
+  if (!w.texture || width != w.texW || height != w.texH) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!w.texture) return false;
+    w.texW = width;
+    w.texH = height;
   }
-  Tick(m);
+  const std::size_t n = static_cast<std::size_t>(width) * height;
+  w.argb.resize(n);
+  for (std::size_t i = 0; i < n; ++i) w.argb[i] = argb[px[i] & 15];
+  return SDL_UpdateTexture(w.texture, nullptr, w.argb.data(), width * static_cast<int>(sizeof(Uint32))) == 0;
 }
 
-void WindowHost::SpeakerChanged(Machine&, int hz) {
-  if (speaker_) speaker_->Set(hz);
+void ApiDraw(nt_window* w, const uint8_t* pixels, int width, int height, const uint32_t* argb) {
+  try {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(w->renderer, &outW, &outH);
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w->renderer);
+    if (UpdateTexture(*w, pixels, width, height, argb)) {
+      const pc::window::Placement p = pc::window::PlacePicture(outW, outH, w->texW, w->texH);
+      const SDL_Rect dest{p.dest.x, p.dest.y, p.dest.w, p.dest.h};
+      SDL_RenderCopy(w->renderer, w->texture, nullptr, &dest);
+    }
+  } catch (...) {
+    // Out of memory for the picture: the window stays black until the next one.
+  }
 }
 
-void WindowHost::Finish(Machine&) {
-  if (speaker_) speaker_->Set(0);
+int ApiReadPixels(nt_window* w, uint8_t* rgb, int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  return SDL_RenderReadPixels(w->renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb, width * 3) == 0;
 }
+
+void ApiShow(nt_window* w) { SDL_RenderPresent(w->renderer); }
+
+void ApiSpeaker(nt_window* w, int hz) {
+  if (w->speaker) w->speaker->Set(hz);
+}
+
+void ApiSpeakerIdle(nt_window* w) {
+  if (w->speaker) w->speaker->PauseIfIdle();
+}
+
+constexpr nt_window_functions kApi = {NT_WINDOW_API_VERSION, sizeof(nt_window_functions), ApiOpen, ApiClose, ApiTicks,
+                                ApiEvents, ApiOutputSize, ApiDraw, ApiReadPixels, ApiShow, ApiSpeaker,
+                                ApiSpeakerIdle};
 
 }  // namespace
 
-namespace window {
+namespace pc::window {
 
-std::unique_ptr<InteractiveHost> MakeSdlWindowHost(const std::string& title, std::string& error) {
-  auto host = std::make_unique<WindowHost>();
-  if (!host->Open(title, error)) return nullptr;
-  return host;
-}
+const nt_window_functions* SdlWindowApi() { return &kApi; }
 
-}  // namespace window
-
-}  // namespace pc
+}  // namespace pc::window
