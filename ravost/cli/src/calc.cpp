@@ -174,7 +174,7 @@ void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack
     const std::vector<std::string>& keys = StackColumns().jsonKeys;
     for (std::size_t i = 0; i < stack.size(); ++i) {
       // ,"layer":1,"material":"mylar","thickness":0.28,"entry":
-      std::string& text = layerTexts_.emplace_back();
+      std::string text;
       for (const StackColumn c : {kLayer, kMaterial, kThickness, kEntry}) {
         text += ',';
         text += keys[c];
@@ -182,55 +182,64 @@ void StackRowsJson::Append(std::string& out, const physics::PreparedStack& stack
         if (c == kMaterial) output::AppendJsonString(text, stack.calculator(i).material().name());
         if (c == kThickness) output::AppendJsonNumber(text, stack.thickness(i));
       }
+      layerTexts_.emplace_back(std::move(text));
     }
     // The texts between the numbers, each joined once.
-    rowStart_ = "{" + keys[kE0];
-    lossKey_ = "," + keys[kLoss];
-    exitKey_ = "," + keys[kExit];
-    stoppedKey_ = "," + keys[kStopped] + "true," + keys[kStopDepth];
-    goesOn_ = "," + keys[kStopped] + "false," + keys[kStopDepth] + "null}";
+    rowStart_ = Text("{" + keys[kE0]);
+    lossKey_ = Text("," + keys[kLoss]);
+    exitKey_ = Text("," + keys[kExit]);
+    stoppedKey_ = Text("," + keys[kStopped] + "true," + keys[kStopDepth]);
+    goesOn_ = Text("," + keys[kStopped] + "false," + keys[kStopDepth] + "null}");
   }
   stack.Traverse(e0, traversal_);
   // Room for every row, then the text written in place.
-  const std::size_t rowRoom = rowStart_.size() + lossKey_.size() + exitKey_.size() +
-                              std::max(stoppedKey_.size() + 1, goesOn_.size()) + 5 * output::kMaxShortest + 1;
+  const std::size_t rowRoom = rowStart_.size + lossKey_.size + exitKey_.size +
+                              std::max(stoppedKey_.size + 1, goesOn_.size) + 5 * output::kMaxShortest + 1;
   std::size_t room = 0;
-  for (std::size_t i = 0; i < traversal_.layers.size(); ++i) room += rowRoom + layerTexts_[i].size();
+  for (std::size_t i = 0; i < traversal_.layers.size(); ++i) room += rowRoom + layerTexts_[i].size;
   const std::size_t start = out.size();
   out.resize(start + room);
   char* p = out.data() + start;
-  const auto put = [&p](std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
+  // A text goes in whole blocks of 16 bytes, read from a source with that many readable
+  // bytes after the text; what a block writes past the text's end is written over next or
+  // cut off at the end. It stays within the room: a number takes at most 24 of its 32
+  // bytes, so a row's room has at least 40 bytes to spare.
+  constexpr std::size_t kBlock = Text::kPadding;
+  const auto put = [&p](const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; i += kBlock) std::memcpy(p + i, text + i, kBlock);
+    p += size;
   };
-  char e0Buffer[output::kMaxShortest];
-  const std::string_view e0Text(e0Buffer, static_cast<std::size_t>(output::WriteJsonNumber(e0Buffer, e0) - e0Buffer));
+  const auto putText = [&put](const Text& text) { put(text.bytes.data(), text.size); };
+  char e0Buffer[output::kMaxShortest] = {};  // the number's text and at least 8 bytes more
+  const std::size_t e0Size = static_cast<std::size_t>(output::WriteJsonNumber(e0Buffer, e0) - e0Buffer);
   // Each layer's entry is the energy behind the one before: its text is written once.
   double previousExit = e0;
-  std::string_view previousText = e0Text;
+  const char* previousText = e0Buffer;
+  std::size_t previousSize = e0Size;
   for (std::size_t i = 0; i < traversal_.layers.size(); ++i) {
     const physics::LayerPassage& l = traversal_.layers[i];
     if (i) *p++ = ',';
-    put(rowStart_);
-    put(e0Text);
-    put(layerTexts_[i]);
+    putText(rowStart_);
+    put(e0Buffer, e0Size);
+    putText(layerTexts_[i]);
     if (SameBits(l.entryEnergy, previousExit))
-      put(previousText);
+      put(previousText, previousSize);  // behind it in `out`, the rest of its row
     else
       p = output::WriteJsonNumber(p, l.entryEnergy);
-    put(lossKey_);
+    putText(lossKey_);
     p = output::WriteJsonNumber(p, l.loss);
-    put(exitKey_);
+    putText(exitKey_);
     char* const exitText = p;
     p = output::WriteJsonNumber(p, l.exitEnergy);
-    previousText = std::string_view(exitText, static_cast<std::size_t>(p - exitText));  // `out` keeps its room
+    previousText = exitText;  // `out` keeps its room
+    previousSize = static_cast<std::size_t>(p - exitText);
     previousExit = l.exitEnergy;
     if (l.stopped) {
-      put(stoppedKey_);
+      putText(stoppedKey_);
       p = output::WriteJsonNumber(p, l.stopDepth);
       *p++ = '}';
     } else {
-      put(goesOn_);
+      putText(goesOn_);
     }
   }
   out.resize(static_cast<std::size_t>(p - out.data()));

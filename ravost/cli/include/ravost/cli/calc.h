@@ -77,12 +77,19 @@ class StackRowsJson {
   void Append(std::string& out, const physics::PreparedStack& stack, double e0);
 
  private:
-  std::vector<std::string> layerTexts_;  // ,"layer":N,"material":...,"thickness":T,"entry":
-  std::string rowStart_;    // {"E0":
-  std::string lossKey_;     // ,"loss":
-  std::string exitKey_;     // ,"exit":
-  std::string stoppedKey_;  // ,"stopped":true,"stop_depth":
-  std::string goesOn_;      // ,"stopped":false,"stop_depth":null}
+  // A text followed by kPadding readable bytes, so that it is copied in whole blocks.
+  struct Text {
+    static constexpr std::size_t kPadding = 16;
+    std::string bytes;
+    std::size_t size = 0;
+    explicit Text(std::string text = {}) : bytes(std::move(text)), size(bytes.size()) { bytes.append(kPadding, ' '); }
+  };
+  std::vector<Text> layerTexts_;  // ,"layer":N,"material":...,"thickness":T,"entry":
+  Text rowStart_;    // {"E0":
+  Text lossKey_;     // ,"loss":
+  Text exitKey_;     // ,"exit":
+  Text stoppedKey_;  // ,"stopped":true,"stop_depth":
+  Text goesOn_;      // ,"stopped":false,"stop_depth":null}
   physics::Traversal traversal_;  // its room kept from one case to the next
 };
 
