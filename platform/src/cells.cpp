@@ -454,6 +454,7 @@ void PlaceMarks(CellGrid& grid, const std::vector<ImageMark>& marks) {
 }  // namespace
 
 CellGrid Machine::Cells() const {
+  impl_->Settle();
   const auto& s = *impl_;
   CellGrid grid;
   grid.cols = kTextCols;

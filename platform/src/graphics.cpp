@@ -52,6 +52,8 @@ int GlyphStore::Bucket(int x, int y) {
 
 void GlyphStore::Clear() {
   all_.clear();
+  stamp_.clear();
+  inOrder_ = true;
   alive_.clear();
   blank_.clear();
   next_.clear();
@@ -72,22 +74,33 @@ void GlyphStore::Reindex() {
   }
 }
 
+std::vector<std::uint32_t> GlyphStore::DrawingOrder() const {
+  std::vector<std::uint32_t> order;
+  order.reserve(Size());
+  for (std::uint32_t i = 0; i < all_.size(); ++i) {
+    if (alive_[i]) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return stamp_[a] < stamp_[b]; });
+  return order;
+}
+
 void GlyphStore::Compact() {
   std::vector<ImageGlyph> keep;
   std::vector<bool> keepBlank;
+  std::vector<std::uint64_t> keepStamp;
   keep.reserve(Size());
-  for (std::size_t i = 0; i < all_.size(); ++i) {
-    if (alive_[i]) keep.push_back(all_[i]), keepBlank.push_back(blank_[i]);
-  }
+  for (std::uint32_t i : DrawingOrder()) keep.push_back(all_[i]), keepBlank.push_back(blank_[i]), keepStamp.push_back(stamp_[i]);
   all_ = std::move(keep);
   blank_ = std::move(keepBlank);
+  stamp_ = std::move(keepStamp);
+  inOrder_ = true;
   alive_.assign(all_.size(), true);
   next_.assign(all_.size(), 0);
   dead_ = 0;
   Reindex();
 }
 
-void GlyphStore::Add(const ImageGlyph& g, bool blank) {
+void GlyphStore::Add(const ImageGlyph& g, bool blank, std::uint64_t stamp) {
   std::uint32_t* const head = &head_[static_cast<std::size_t>(Bucket(g.x, g.y))];
   auto same = [&](std::uint32_t i) { return all_[i].x == g.x && all_[i].y == g.y && all_[i].height == g.height; };
   if (blank) {
@@ -105,7 +118,9 @@ void GlyphStore::Add(const ImageGlyph& g, bool blank) {
       *link = next_[i];
     }
   }
+  if (!stamp_.empty() && stamp < stamp_.back()) inOrder_ = false;
   all_.push_back(g);
+  stamp_.push_back(stamp);
   alive_.push_back(true);
   blank_.push_back(blank);
   next_.push_back(0);
@@ -177,8 +192,9 @@ void Machine::Impl::ForgetGlyphs(Rect r) {
   }
 }
 
-void Machine::Impl::AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height, std::uint32_t text, bool blank) {
-  glyphs.Add({x, y, ch, height, text}, blank);
+void Machine::Impl::AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height, std::uint32_t text, bool blank,
+                             std::uint64_t stamp) {
+  glyphs.Add({x, y, ch, height, text}, blank, stamp != 0 ? stamp : clock++);
 }
 
 void Machine::Impl::FillRect(Rect r, std::uint8_t c) {
@@ -188,6 +204,7 @@ void Machine::Impl::FillRect(Rect r, std::uint8_t c) {
 }
 
 void Machine::Impl::StartGraphicsScreen() {
+  DropPending();
   mode = VideoMode::Graphics;
   fb.assign(static_cast<std::size_t>(kGraphWidth) * kGraphHeight, 0);
   glyphs.Clear();
@@ -275,6 +292,7 @@ void Machine::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
 void Machine::ClearViewPort() {
   PC_NEED_GRAPHICS();
   auto& s = *impl_;
+  s.SettleOver(s.view);
   s.FillRect(s.view, static_cast<std::uint8_t>(s.bkColor));
   s.ForgetGlyphs(s.view);
 }
@@ -311,6 +329,7 @@ void Machine::Bar(int x1, int y1, int x2, int y2) {
   if (y1 > y2) std::swap(y1, y2);
   Rect r = Intersect(Intersect({x1 + s.view.x1, y1 + s.view.y1, x2 + s.view.x1, y2 + s.view.y1}, s.ClipRect()), kScreen);
   if (r.Empty()) return;
+  s.SettleOver(r);
   const std::uint8_t* pat = kFillPatterns[s.fillPattern];
   auto fg = static_cast<std::uint8_t>(s.fillColor), bg = static_cast<std::uint8_t>(s.bkColor);
   for (int y = r.y1; y <= r.y2; ++y) {
@@ -323,6 +342,9 @@ void Machine::Bar(int x1, int y1, int x2, int y2) {
 void Machine::Line(int x1, int y1, int x2, int y2) {
   PC_NEED_GRAPHICS();
   auto& s = *impl_;
+  // The line's pixels and a mark stay within its box and one pixel around it.
+  s.SettleNear({std::min(x1, x2) + s.view.x1 - 1, std::min(y1, y2) + s.view.y1 - 1, std::max(x1, x2) + s.view.x1 + 1,
+                std::max(y1, y2) + s.view.y1 + 1});
   unsigned pattern = s.lineStyle == kUserBitLn ? s.userPattern : kLinePatterns[s.lineStyle];
   Rect area = Intersect(s.ClipRect(), kScreen);
   auto c = static_cast<std::uint8_t>(s.color);
@@ -361,6 +383,8 @@ void Machine::Line(int x1, int y1, int x2, int y2) {
 void Machine::OutTextXY(int x, int y, std::string_view text) {
   PC_NEED_GRAPHICS();
   auto& s = *impl_;
+  if (text.empty()) return;
+  s.SettleNear({x + s.view.x1, y + s.view.y1, x + s.view.x1 + 8 * static_cast<int>(text.size()) - 1, y + s.view.y1 + 7});
   Rect area = Intersect(s.ClipRect(), kScreen);
   auto c = static_cast<std::uint8_t>(s.color);
   int gy = y + s.view.y1;
@@ -403,6 +427,9 @@ void Machine::GetImage(int x1, int y1, int x2, int y2, Image& image) const {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   Rect r{x1 + s.view.x1, y1 + s.view.y1, x2 + s.view.x1, y2 + s.view.y1};
+  // A cell can make or forget a text that lies half in `r` from a glyph's width or
+  // height away.
+  impl_->SettleNear({r.x1 - 8, r.y1 - 16, r.x2 + 8, r.y2 + 16});
   image.width = r.x2 - r.x1 + 1;
   image.height = r.y2 - r.y1 + 1;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
@@ -434,6 +461,11 @@ void Machine::PutImage(int x, int y, const Image& image, int mode) {
   // Only the part on the screen (and inside the viewport when clipping) is drawn.
   Rect r = Intersect(Intersect({ox, oy, ox + image.width - 1, oy + image.height - 1}, s.ClipRect()), kScreen);
   if (r.Empty()) return;
+  if (mode == kCopyPut || mode == kNotPut) {
+    s.SettleOver(r);  // every pixel of r is replaced
+  } else {
+    s.SettleNear(r);
+  }
   const int n = r.x2 - r.x1 + 1;
   for (int py = r.y1; py <= r.y2; ++py) {
     const std::uint8_t* src = &image.pixels[static_cast<std::size_t>(py - oy) * image.width + (r.x1 - ox)];

@@ -102,33 +102,10 @@ void Machine::Delay(int ms) {
 namespace {
 
 // Paints one console cell: on the text screen the character with its colours, on the
-// graphics screen its glyph in the text colour on black.
+// graphics screen its glyph in the text colour on black (drawn when it is needed).
 void PutCell(Machine::Impl& s, int x, int y, std::uint8_t ch) {
   if (s.GraphicsShown()) {
-    const std::uint8_t* glyph = font::kConsole[ch];
-    int px = x * kConsoleCellWidth, py = y * kConsoleCellHeight;
-    bool visible = false;
-    // Eight pixels at a time: each bit of the glyph's row becomes a byte of 0xFF.
-    static const auto kSpread = [] {
-      std::array<std::uint64_t, 256> t{};
-      for (int b = 0; b < 256; ++b) {
-        for (int c = 0; c < 8; ++c) {
-          // The byte of column c is the c-th in memory.
-          const int shift = std::endian::native == std::endian::little ? 8 * c : 8 * (7 - c);
-          if (b & (0x80 >> c)) t[static_cast<std::size_t>(b)] |= std::uint64_t{0xFF} << shift;
-        }
-      }
-      return t;
-    }();
-    const std::uint64_t colour = std::uint64_t{s.textFg} * 0x0101010101010101ULL;
-    for (int r = 0; r < kConsoleCellHeight; ++r) {
-      const std::uint8_t bits = glyph[r];
-      visible |= bits != 0;
-      const std::uint64_t row = kSpread[bits] & colour;
-      std::memcpy(&s.Px(px, py + r), &row, sizeof row);
-    }
-    s.ForgetGlyphs({px, py, px + kConsoleCellWidth - 1, py + kConsoleCellHeight - 1});
-    if (visible && s.textFg != 0) s.AddGlyph(px, py, ch, kConsoleCellHeight);
+    s.DeferCell(x, y, ch);
   } else {
     s.text[static_cast<std::size_t>(y) * kTextCols + x] = TextCell{ch, s.textFg, s.textBg};
   }
@@ -140,6 +117,7 @@ void BlankCells(Machine::Impl& s, int x1, int x2, int y) {
   if (s.GraphicsShown()) {
     Rect r{x1 * kConsoleCellWidth, y * kConsoleCellHeight, (x2 + 1) * kConsoleCellWidth - 1,
            (y + 1) * kConsoleCellHeight - 1};
+    s.SettleOver(r);
     s.FillRect(r, 0);
     s.ForgetGlyphs(r);
   } else {
@@ -153,6 +131,7 @@ void ScrollWindow(Machine::Impl& s) {
   if (s.GraphicsShown()) {
     int x1 = s.winX1 * kConsoleCellWidth, x2 = (s.winX2 + 1) * kConsoleCellWidth - 1;
     int y1 = s.winY1 * kConsoleCellHeight, y2 = (s.winY2 + 1) * kConsoleCellHeight - 1;
+    if (!s.ScrollPending({x1, y1, x2, y2})) s.Settle();
     for (int y = y1; y + kConsoleCellHeight <= y2; ++y) {
       std::copy_n(&s.Px(x1, y + kConsoleCellHeight), x2 - x1 + 1, &s.Px(x1, y));
     }
@@ -179,7 +158,131 @@ void LineFeed(Machine::Impl& s) {
 
 }  // namespace
 
+void Machine::Impl::DeferCell(int x, int y, std::uint8_t ch) {
+  PendingCell& c = pending[static_cast<std::size_t>(y) * kTextCols + x];
+  if (c.stamp == 0) ++pendingCount, ++pendingInRow[static_cast<std::size_t>(y)];
+  c = {clock++, ch, textFg};
+}
+
+template <class F>
+void Machine::Impl::EachPending(int c1, int c2, int r1, int r2, F f) {
+  if (pendingCount == 0) return;
+  c1 = std::max(c1, 0), c2 = std::min(c2, kTextCols - 1);
+  r1 = std::max(r1, 0), r2 = std::min(r2, kTextRows - 1);
+  for (int row = r1; row <= r2; ++row) {
+    if (pendingInRow[static_cast<std::size_t>(row)] == 0) continue;
+    for (int col = c1; col <= c2; ++col) {
+      PendingCell& c = pending[static_cast<std::size_t>(row) * kTextCols + col];
+      if (c.stamp == 0) continue;
+      const int x = col * kConsoleCellWidth, y = row * kConsoleCellHeight;
+      const int what = f(Rect{x, y, x + kConsoleCellWidth - 1, y + kConsoleCellHeight - 1});
+      if (what == 0) continue;
+      const PendingCell cell = c;
+      c.stamp = 0;
+      --pendingCount, --pendingInRow[static_cast<std::size_t>(row)];
+      if (what > 0) DrawCell(col, row, cell.ch, cell.fg, cell.stamp);
+    }
+  }
+}
+
+namespace {
+
+// The console cells that a rectangle of pixels meets: columns and rows, corners included.
+Rect CellsMet(Rect r) {
+  return {std::max(r.x1, 0) / kConsoleCellWidth, std::max(r.y1, 0) / kConsoleCellHeight,
+          r.x2 < 0 ? -1 : r.x2 / kConsoleCellWidth, r.y2 < 0 ? -1 : r.y2 / kConsoleCellHeight};
+}
+
+}  // namespace
+
+void Machine::Impl::Settle() {
+  EachPending(0, kTextCols - 1, 0, kTextRows - 1, [](Rect) { return 1; });
+}
+
+void Machine::Impl::SettleNear(Rect r) {
+  if (r.Empty()) return;
+  const Rect c = CellsMet(r);
+  EachPending(c.x1, c.x2, c.y1, c.y2, [](Rect) { return 1; });
+}
+
+void Machine::Impl::SettleOver(Rect r) {
+  if (r.Empty()) return;
+  const Rect c = CellsMet(r);
+  EachPending(c.x1, c.x2, c.y1, c.y2, [&](Rect box) {
+    return box.x1 >= r.x1 && box.y1 >= r.y1 && box.x2 <= r.x2 && box.y2 <= r.y2 ? -1 : 1;
+  });
+}
+
+bool Machine::Impl::ScrollPending(Rect a) {
+  if (pendingCount == 0) return true;
+  // A drawn cell's texts and marks would move with the scroll or stay where they are;
+  // carried along undrawn, the cell forgets what lies under it after the scroll instead
+  // of before. The same, unless a mark lies in the area (marks do not scroll) or a
+  // text's middle (which decides whether the scroll moves it) lies where a cell can
+  // cover half of it while the scroll moves the text and not the cell or the other way
+  // round: on the area's left edge, on the column right of it, or on the top line of its
+  // second cell row (the top row's cells scroll out). A text half in the top row, or
+  // half in the bottom row and below it, is gone either way: scrolled out, or forgotten
+  // with the bottom row that the scroll blanks.
+  for (const ImageMark& k : marks) {
+    if (!Intersect({k.x - 1, k.y1, k.x + 1, k.y2}, a).Empty()) return false;
+  }
+  bool clear = true;
+  glyphs.ForEach([&](const ImageGlyph& g) {
+    const int cx = g.x + 4, cy = g.y + g.height / 2;
+    if (cx < a.x1 || cx > a.x2 + 1 || cy < a.y1 || cy > a.y2 + 1) return;
+    clear = clear && cx != a.x1 && cx != a.x2 + 1 && cy != a.y1 + kConsoleCellHeight;
+  });
+  if (!clear) return false;
+  const int c1 = a.x1 / kConsoleCellWidth, c2 = a.x2 / kConsoleCellWidth;
+  const int top = a.y1 / kConsoleCellHeight, bottom = a.y2 / kConsoleCellHeight;
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = c1; col <= c2; ++col) {
+      PendingCell& to = pending[static_cast<std::size_t>(row) * kTextCols + col];
+      const PendingCell from = row < bottom ? pending[static_cast<std::size_t>(row + 1) * kTextCols + col] : PendingCell{};
+      pendingInRow[static_cast<std::size_t>(row)] += (from.stamp != 0) - (to.stamp != 0);
+      pendingCount += (from.stamp != 0) - (to.stamp != 0);
+      to = from;
+    }
+  }
+  return true;
+}
+
+void Machine::Impl::DropPending() {
+  EachPending(0, kTextCols - 1, 0, kTextRows - 1, [](Rect) { return -1; });
+}
+
+void Machine::Impl::DrawCell(int x, int y, std::uint8_t ch, std::uint8_t fg, std::uint64_t stamp) {
+  const std::uint8_t* glyph = font::kConsole[ch];
+  int px = x * kConsoleCellWidth, py = y * kConsoleCellHeight;
+  bool visible = false;
+  // Eight pixels at a time: each bit of the glyph's row becomes a byte of 0xFF.
+  static const auto kSpread = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      for (int c = 0; c < 8; ++c) {
+        // The byte of column c is the c-th in memory.
+        const int shift = std::endian::native == std::endian::little ? 8 * c : 8 * (7 - c);
+        if (b & (0x80 >> c)) t[static_cast<std::size_t>(b)] |= std::uint64_t{0xFF} << shift;
+      }
+    }
+    return t;
+  }();
+  const std::uint64_t colour = std::uint64_t{fg} * 0x0101010101010101ULL;
+  for (int r = 0; r < kConsoleCellHeight; ++r) {
+    const std::uint8_t bits = glyph[r];
+    visible |= bits != 0;
+    const std::uint64_t row = kSpread[bits] & colour;
+    std::memcpy(&Px(px, py + r), &row, sizeof row);
+  }
+  ForgetGlyphs({px, py, px + kConsoleCellWidth - 1, py + kConsoleCellHeight - 1});
+  if (visible && fg != 0) AddGlyph(px, py, ch, kConsoleCellHeight, 0, false, stamp);
+}
+
 void Machine::Impl::BackToText() {
+  // Nothing shows or reads the graphics picture in text mode, and graphics start again
+  // on a cleared one (or a saved display): the cells not drawn are not needed.
+  DropPending();
   mode = VideoMode::Text;
   for (auto& c : text) c = TextCell{' ', 7, 0};
   curX = winX1;
@@ -338,7 +441,10 @@ int Machine::PixelHeight() const {
 
 const std::uint8_t* Machine::Pixels() const {
   auto& s = *impl_;
-  if (s.GraphicsShown()) return s.fb.data();
+  if (s.GraphicsShown()) {
+    s.Settle();
+    return s.fb.data();
+  }
   if (s.textPictureVersion != s.version || s.textPicture.empty()) {
     s.textPicture.assign(static_cast<std::size_t>(kGraphWidth) * kTextRows * kConsoleCellHeight, 0);
     for (int row = 0; row < kTextRows; ++row) {
@@ -419,9 +525,13 @@ class Machine::DisplaySnapshot {
 };
 
 std::shared_ptr<const Machine::DisplaySnapshot> Machine::SaveDisplay() const {
+  impl_->Settle();
   return std::make_shared<const DisplaySnapshot>(*impl_);
 }
 
-void Machine::RestoreDisplay(const DisplaySnapshot& snapshot) { snapshot.Into(*impl_); }
+void Machine::RestoreDisplay(const DisplaySnapshot& snapshot) {
+  impl_->DropPending();
+  snapshot.Into(*impl_);
+}
 
 }  // namespace pc

@@ -38,10 +38,12 @@ inline Rect Intersect(Rect a, Rect b) {
 class GlyphStore {
  public:
   void Clear();
-  // Remembers `g`, replacing a character at the same place and of the same height. A
-  // blank (a character without pixels) replaces only a blank: over a character the
-  // picture still shows that character.
-  void Add(const ImageGlyph& g, bool blank);
+  // Remembers `g`, drawn at `stamp` (the machine's drawing clock), replacing a character
+  // at the same place and of the same height. A blank (a character without pixels)
+  // replaces only a blank: over a character the picture still shows that character.
+  // A character may come in after later ones (a console cell drawn late) as long as
+  // none of them lies in its box; it still counts as drawn at its stamp.
+  void Add(const ImageGlyph& g, bool blank, std::uint64_t stamp);
   // Forgets the characters that `r` covers for the most part.
   void Forget(Rect r);
   // Moves the characters whose middle lies in `area` up by `dy` pixels; those whose
@@ -50,9 +52,13 @@ class GlyphStore {
   // The characters still remembered, in drawing order.
   template <class F>
   void ForEach(F f) const {
-    for (std::size_t i = 0; i < all_.size(); ++i) {
-      if (alive_[i]) f(all_[i]);
+    if (inOrder_) {
+      for (std::size_t i = 0; i < all_.size(); ++i) {
+        if (alive_[i]) f(all_[i]);
+      }
+      return;
     }
+    for (std::uint32_t i : DrawingOrder()) f(all_[i]);
   }
   std::size_t Size() const { return all_.size() - dead_; }
 
@@ -65,8 +71,11 @@ class GlyphStore {
   void Index(std::uint32_t i);
   void Reindex();  // every bucket anew from the live characters
   void Compact();
+  std::vector<std::uint32_t> DrawingOrder() const;  // the live characters by stamp
 
   std::vector<ImageGlyph> all_;
+  std::vector<std::uint64_t> stamp_;
+  bool inOrder_ = true;  // all_ is in the order of the stamps
   std::vector<bool> alive_;
   std::vector<bool> blank_;
   std::size_t dead_ = 0;
@@ -139,10 +148,52 @@ struct Machine::Impl {
   }
   // Forgets the texts that `r` (screen coordinates) covers for the most part.
   void ForgetGlyphs(Rect r);
-  // Remembers a character drawn at (x, y), replacing one drawn at the same place.
-  void AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height, std::uint32_t text = 0, bool blank = false);
+  // Remembers a character drawn at (x, y), replacing one drawn at the same place; drawn
+  // now unless `stamp` says when.
+  void AddGlyph(int x, int y, std::uint8_t ch, std::uint8_t height, std::uint32_t text = 0, bool blank = false,
+                std::uint64_t stamp = 0);
+  std::uint64_t clock = 1;  // counts the drawings that remember characters
   // Fills a screen rectangle with one colour (console cells, clears).
   void FillRect(Rect r, std::uint8_t c);
+
+  // Console cells on the graphics screen are drawn when something needs them, not when
+  // they are written: a run of console output (a panel cleared with blanks, then filled
+  // in) costs only the cells that are still there when someone looks, and nothing for
+  // those covered first. A cell not drawn yet is drawn before any operation reads or
+  // draws over its box (its character keeps the place in the drawing order of the time
+  // it was written); Settle draws them all, for whatever looks at the whole picture.
+  // Drawn late or never, the pixels and texts are those of drawing every cell at once.
+  void DeferCell(int x, int y, std::uint8_t ch);
+  void Settle();
+  // The cells whose box meets `r`, for an operation confined to `r`.
+  void SettleNear(Rect r);
+  // For a drawing that paints all of `r` over and forgets the texts and marks it covers
+  // for the most part: the cells wholly inside `r` are dropped (drawn, they would be
+  // painted over and their characters forgotten, with whatever they cover for the most
+  // part, which `r` covers too), those partly in it are drawn.
+  void SettleOver(Rect r);
+  // For a scroll of `area` (console cells) up by one cell row: the cells not drawn yet
+  // move up with it, where that gives what drawing them first would (no text or mark
+  // lies on the area's edges in a way that the scroll would treat otherwise). False
+  // when they must be drawn first.
+  bool ScrollPending(Rect area);
+  void DropPending();  // the whole display is replaced: what was not drawn never will be
+
+  // Draws one console cell: its glyph in `fg` on black, and its character remembered
+  // as drawn at `stamp`.
+  void DrawCell(int x, int y, std::uint8_t ch, std::uint8_t fg, std::uint64_t stamp);
+  // Goes through the cells not drawn yet in columns c1..c2 and rows r1..r2 of the
+  // console (clamped to it): `f(cell, box)` says whether to draw (+1), leave out (-1)
+  // or keep (0) the cell.
+  template <class F>
+  void EachPending(int c1, int c2, int r1, int r2, F f);
+  struct PendingCell {
+    std::uint64_t stamp = 0;  // when it was written; 0: nothing to draw
+    std::uint8_t ch = 0, fg = 0;
+  };
+  std::array<PendingCell, kTextCols * kTextRows> pending{};
+  std::array<std::uint8_t, kTextRows> pendingInRow{};
+  int pendingCount = 0;
 
   void StartGraphicsScreen();
   void BackToText();  // the text screen again, cleared as a mode change clears it
