@@ -70,6 +70,14 @@ def main():
         free = max(1.0, cores - others)
         print(f"| {label} | {t1:.3f} s ({a1:.3f}-{b1:.3f}) | {tn:.3f} s ({an:.3f}-{bn:.3f}) | {100 * share:.0f} % "
               f"| {growth:.2f} | {others:.1f}, {busy(many, 'steal_s'):.1f} | {100 * share * cores / free:.0f} % |")
+    def share(one, many, work):
+        return work * med(one, "real_time") / (cores * med(many, "real_time"))
+    if all(k in runs for k in ("BM_BatchOneCore", "BM_BatchAllCores", "BM_Throughput/1", "BM_Cases/1")):
+        batch = share("BM_BatchOneCore", "BM_BatchAllCores", 1)
+        kernel = share("BM_Throughput/1", f"BM_Throughput/{cores}", cores)
+        cases = share("BM_Cases/1", f"BM_Cases/{cores}", cores)
+        print(f"\nThe batch's share of linear over the throughput kernel's: {batch / kernel:.2f}; "
+              f"over its own case handler's: {batch / cases:.2f}.")
     if f"BM_BatchToFile/{cores}" in runs:
         print(f"\nTo a new file (570 MB): one core {med('BM_BatchToFile/1', 'real_time'):.3f} s wall "
               f"({med('BM_BatchToFile/1', 'cpu_s'):.2f} s cpu), all cores {med(f'BM_BatchToFile/{cores}', 'real_time'):.3f} s "
