@@ -32,7 +32,7 @@
 // had work (the kernel's "steal", all vCPUs), others_s the cpu seconds of everything else on
 // the machine in the same interval, load the one-minute load average at the start.
 //
-//   cmake --build build --target scaling_bench ravost
+//   cmake --build build --target scaling_bench
 //   build/bench/scaling_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //   bench/scaling_report.py build/bench/scaling_bench   (the shares of linear, run by run)
 //
