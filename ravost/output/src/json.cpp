@@ -151,7 +151,11 @@ void WriteDigits(char* start, std::uint64_t n, int count) {
     store(start, leading(n / 100000000, count - 8));
     store(start + count - 8, EightDigits(static_cast<std::uint32_t>(n % 100000000)));
   } else {
-    store(start, leading(n / 10000000000000000u, count - 16));
+    const std::uint64_t top = n / 10000000000000000u;
+    if (count == 17)  // the most a double's shortest digits take: one digit before sixteen
+      *start = static_cast<char>('0' + top);
+    else
+      store(start, leading(top, count - 16));
     store(start + count - 16, EightDigits(static_cast<std::uint32_t>(n / 100000000 % 100000000)));
     store(start + count - 8, EightDigits(static_cast<std::uint32_t>(n % 100000000)));
   }
