@@ -228,11 +228,16 @@ bool Machine::Impl::ScrollPending(Rect a) {
     if (!Intersect({k.x - 1, k.y1, k.x + 1, k.y2}, a).Empty()) return false;
   }
   bool clear = true;
-  glyphs.ForEach([&](const ImageGlyph& g) {
+  auto check = [&](const ImageGlyph& g) {
     const int cx = g.x + 4, cy = g.y + g.height / 2;
     if (cx < a.x1 || cx > a.x2 + 1 || cy < a.y1 || cy > a.y2 + 1) return;
     clear = clear && cx != a.x1 && cx != a.x2 + 1 && cy != a.y1 + kConsoleCellHeight;
-  });
+  };
+  // Those lines' characters have their corners 4 pixels left of the middle and 4 or 8
+  // above it.
+  glyphs.ForEachCornerIn({a.x1 - 4, a.y1 - 8, a.x1 - 4, a.y2 - 3}, check);
+  glyphs.ForEachCornerIn({a.x2 - 3, a.y1 - 8, a.x2 - 3, a.y2 - 3}, check);
+  glyphs.ForEachCornerIn({a.x1 - 4, a.y1 + 8, a.x2 - 3, a.y1 + 12}, check);
   if (!clear) return false;
   const int c1 = a.x1 / kConsoleCellWidth, c2 = a.x2 / kConsoleCellWidth;
   const int top = a.y1 / kConsoleCellHeight, bottom = a.y2 / kConsoleCellHeight;

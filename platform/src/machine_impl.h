@@ -61,6 +61,20 @@ class GlyphStore {
     for (std::uint32_t i : DrawingOrder()) f(all_[i]);
   }
   std::size_t Size() const { return all_.size() - dead_; }
+  // The characters whose top left corner lies in `corners`, in no particular order.
+  template <class F>
+  void ForEachCornerIn(Rect corners, F f) const {
+    const int bx1 = std::clamp(corners.x1 >> 3, 0, kBucketCols - 1), bx2 = std::clamp(corners.x2 >> 3, 0, kBucketCols - 1);
+    const int by1 = std::clamp(corners.y1 >> 3, 0, kBucketRows - 1), by2 = std::clamp(corners.y2 >> 3, 0, kBucketRows - 1);
+    for (int by = by1; by <= by2; ++by) {
+      for (int bx = bx1; bx <= bx2; ++bx) {
+        for (std::uint32_t e = head_[static_cast<std::size_t>(by) * kBucketCols + bx]; e != 0; e = next_[e - 1]) {
+          const ImageGlyph& g = all_[e - 1];
+          if (alive_[e - 1] && g.x >= corners.x1 && g.x <= corners.x2 && g.y >= corners.y1 && g.y <= corners.y2) f(g);
+        }
+      }
+    }
+  }
 
  private:
   static constexpr int kBucketCols = kGraphWidth / 8, kBucketRows = kGraphHeight / 8;
