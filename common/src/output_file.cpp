@@ -28,7 +28,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's file system has no swap (nor renameat2): the plain rename does it.
+int Exchange(const char*, const char*) {
+  errno = ENOSYS;
+  return -1;
+}
+#else
 int Exchange(const char* a, const char* b) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE); }
+#endif
 
 detail::ExchangeCall exchangeCall = Exchange;
 
