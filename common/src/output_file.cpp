@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,18 +26,6 @@ std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-#ifdef __EMSCRIPTEN__
-// The browser's file system has no swap (nor renameat2): the plain rename does it.
-int Exchange(const char*, const char*) {
-  errno = ENOSYS;
-  return -1;
-}
-#else
-int Exchange(const char* a, const char* b) { return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE); }
-#endif
-
-detail::ExchangeCall exchangeCall = Exchange;
 
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
@@ -78,7 +65,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
     if (fd < 0) return refuse(Reason(errno));
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return std::unique_ptr<OutputFile>(new OutputFile(fd, target, "", path, false));
+    return std::unique_ptr<OutputFile>(new OutputFile(fd, target, "", path));
   }
   if (exists && S_ISDIR(st.st_mode)) return refuse("it is a folder (" + Reason(EISDIR) + ")");
   if (exists && !S_ISREG(st.st_mode)) {
@@ -99,24 +86,18 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
     ::unlink(name.data());
     return refuse(Reason(err));
   }
-  return std::unique_ptr<OutputFile>(new OutputFile(fd, target, name.data(), path, exists));
+  return std::unique_ptr<OutputFile>(new OutputFile(fd, target, name.data(), path));
 }
 
-OutputFile::OutputFile(int fd, std::string target, std::string temp, std::string shown, bool replaces)
-    : fd_(fd),
-      target_(std::move(target)),
-      temp_(std::move(temp)),
-      shown_(std::move(shown)),
-      replaces_(replaces) {}
+OutputFile::OutputFile(int fd, std::string target, std::string temp, std::string shown)
+    : fd_(fd), target_(std::move(target)), temp_(std::move(temp)), shown_(std::move(shown)) {}
 
 OutputFile::~OutputFile() {
   if (!done_) Abandon();
 }
 
-bool OutputFile::Fail(const std::string& what, int err) { return Fail(what, Reason(err)); }
-
-bool OutputFile::Fail(const std::string& what, const std::string& reason) {
-  if (!failed_) error_ = what + " " + shown_ + ": " + reason;
+bool OutputFile::Fail(const std::string& what, int err) {
+  if (!failed_) error_ = what + " " + shown_ + ": " + Reason(err);
   failed_ = true;
   return false;
 }
@@ -162,33 +143,9 @@ bool OutputFile::Commit() {
   if (::close(fd_) != 0 && !failed_) Fail("cannot write", errno);
   fd_ = -1;
   if (temp_.empty()) return !failed_;
-  if (!failed_) PutInPlace();
-  if (failed_ && !keepTemp_) ::unlink(temp_.c_str());
+  if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) Fail("cannot replace", errno);
+  if (failed_) ::unlink(temp_.c_str());
   return !failed_;
-}
-
-// An existing file is swapped with the new one and then unlinked under the temporary
-// name, instead of renaming the new one over it: the target name holds the complete old
-// or new file at every moment either way, but on ext4 (mounted with discard, as on the
-// development machine) a rename over a file took 0.3 to 4.7 ms, the swap and the unlink
-// 0.04 ms together. Where the file system cannot swap, or the target has gone, a plain
-// rename does it. What the swap brought to the temporary name must be the regular file
-// seen at Open: anything else (the target was replaced by a link, a folder, a FIFO or a
-// device meanwhile) is swapped back and refused, so nothing else is ever replaced.
-bool OutputFile::PutInPlace() {
-  if (replaces_ && exchangeCall(temp_.c_str(), target_.c_str()) == 0) {
-    struct stat st;
-    if (::lstat(temp_.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-      ::unlink(temp_.c_str());
-      return true;
-    }
-    // Should the swap back fail, the new file stays at the target and what was there
-    // under the temporary name: moved, never removed.
-    keepTemp_ = exchangeCall(temp_.c_str(), target_.c_str()) != 0;
-    return Fail("cannot replace", "it is no longer a regular file");
-  }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail("cannot replace", errno);
-  return true;
 }
 
 void OutputFile::Abandon() {
@@ -198,14 +155,6 @@ void OutputFile::Abandon() {
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
 }
-
-namespace detail {
-ExchangeCall SetExchangeCall(ExchangeCall call) {
-  const ExchangeCall before = exchangeCall;
-  exchangeCall = call;
-  return before;
-}
-}  // namespace detail
 
 bool WriteWholeFile(const std::string& path, std::string_view content, std::string& error) {
   std::unique_ptr<OutputFile> file = OutputFile::Open(path, error);

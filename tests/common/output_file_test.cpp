@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -65,122 +61,6 @@ TEST_F(OutputFiles, ReplaceAtCommitKeepingTheModeAndAbandonKeepsTheOld) {
   EXPECT_EQ(Entries(), 1u);
   EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-}
-
-// The swap of the new file with an existing one, seen through a stand-in for the system
-// call: `before` runs first (it may change the target), then the real swap unless
-// `fail` says with which error the file system refuses it.
-struct Swaps {
-  static inline int calls = 0;
-  static inline int fail = 0;  // errno to fail with, 0 for the real call
-  static inline int failFrom = 1;  // the first call that fails
-  static inline std::function<void()> before;
-  static int Call(const char* a, const char* b) {
-    ++calls;
-    if (calls == 1 && before) before();
-    if (fail != 0 && calls >= failFrom) {
-      errno = fail;
-      return -1;
-    }
-    return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
-  }
-  Swaps() { saved = outfile::detail::SetExchangeCall(Call); }
-  ~Swaps() {
-    outfile::detail::SetExchangeCall(saved);
-    calls = fail = 0;
-    failFrom = 1;
-    before = nullptr;
-  }
-  outfile::detail::ExchangeCall saved;
-};
-
-// An existing file is swapped out in one step; where the file system cannot swap (an
-// old kernel, a file system without it) a rename does the same. A new name is renamed.
-TEST_F(OutputFiles, AnExistingFileIsSwappedOrRenamedOver) {
-  const fs::path p = dir_ / "table.tab";
-  for (const int fail : {0, EINVAL, ENOSYS, EOPNOTSUPP}) {
-    SCOPED_TRACE(fail);
-    Swaps swaps;
-    Swaps::fail = fail;
-    std::ofstream(p) << "old";
-    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    std::string error;
-    ASSERT_TRUE(outfile::WriteWholeFile(p.string(), "new", error)) << error;
-    EXPECT_EQ(Swaps::calls, 1);
-    EXPECT_EQ(Read(p), "new");
-    EXPECT_EQ(Entries(), 1u);
-    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    fs::remove(p);
-  }
-  Swaps swaps;
-  std::string error;
-  ASSERT_TRUE(outfile::WriteWholeFile(p.string(), "fresh", error)) << error;
-  EXPECT_EQ(Swaps::calls, 0);
-  EXPECT_EQ(Read(p), "fresh");
-  EXPECT_EQ(Entries(), 1u);
-  // The target removed after Open: the swap finds nothing, the rename makes the file.
-  Swaps::before = [&] { fs::remove(p); };
-  ASSERT_TRUE(outfile::WriteWholeFile(p.string(), "again", error)) << error;
-  EXPECT_EQ(Read(p), "again");
-  EXPECT_EQ(Entries(), 1u);
-}
-
-// The target replaced between Open and Commit by what is not a regular file: the swap
-// is undone and the output refused, and nothing of what is there is lost. Should the
-// swap back fail too, that thing stays under the temporary name, never removed.
-TEST_F(OutputFiles, ATargetThatChangedKindIsNeitherReplacedNorRemoved) {
-  const fs::path p = dir_ / "table.tab";
-  std::ofstream(dir_ / "other") << "other";
-  struct Case {
-    const char* what;
-    std::function<void()> make;
-    std::function<bool(const fs::path&)> is;
-  };
-  const Case cases[] = {
-      {"link", [&] { fs::create_symlink("other", p); },
-       [&](const fs::path& at) { return fs::is_symlink(at) && Read(at) == "other"; }},
-      {"fifo", [&] { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, [](const fs::path& at) { return fs::is_fifo(at); }},
-      {"folder",
-       [&] {
-         fs::create_directory(p);
-         std::ofstream(p / "inside") << "kept";
-       },
-       [&](const fs::path& at) { return fs::is_directory(at) && Read(at / "inside") == "kept"; }},
-  };
-  for (const bool backFails : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (backFails ? ", the swap back fails" : ""));
-      std::ofstream(p) << "old";
-      Swaps swaps;
-      Swaps::before = [&] {
-        fs::remove(p);
-        c.make();
-      };
-      if (backFails) {
-        Swaps::fail = EBUSY;
-        Swaps::failFrom = 2;
-      }
-      std::string error;
-      EXPECT_FALSE(outfile::WriteWholeFile(p.string(), "new", error));
-      EXPECT_NE(error.find("no longer a regular file"), std::string::npos) << error;
-      EXPECT_EQ(Swaps::calls, 2);
-      if (!backFails) {
-        EXPECT_TRUE(c.is(p));
-        EXPECT_EQ(Entries(), 2u);  // no temporary file left
-      } else {
-        fs::path moved;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-          if (e.path().filename().string().rfind(".table.tab.part-", 0) == 0) moved = e.path();
-        }
-        ASSERT_FALSE(moved.empty());
-        EXPECT_TRUE(c.is(moved));
-        EXPECT_EQ(Read(p), "new");
-        fs::remove_all(moved);
-      }
-      fs::remove_all(p);
-    }
-  }
 }
 
 TEST_F(OutputFiles, AFailedWriteKeepsTheOldFile) {

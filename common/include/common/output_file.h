@@ -1,7 +1,6 @@
 // Writing an output file so that nothing already there is lost: a regular file (or a
-// new name) is written under a temporary name in the same folder and put in place of
-// the target only when every byte was written (an existing file is swapped with it in
-// one step, then removed; a new name is a rename); a character device (a printer, /dev/null,
+// new name) is written under a temporary name in the same folder and renamed over the
+// target only when every byte was written; a character device (a printer, /dev/null,
 // /dev/full) is written directly. Nothing else is opened: a folder, a FIFO, a socket or
 // a block device is refused without blocking, and nothing but this run's own temporary
 // file is ever removed. A symbolic link is followed: its target is replaced, the link
@@ -31,8 +30,8 @@ class OutputFile {
   // at Commit.
   bool Write(std::string_view bytes);
   // Closes the output and, for a regular file, puts it in place of the target. False
-  // with the reason in Error() when any write, the close or the rename failed, or when
-  // the target is no longer a regular file; the target is then what it was before.
+  // with the reason in Error() when any write, the close or the rename failed; the
+  // target is then what it was before.
   bool Commit();
   // Closes and removes the temporary file; the target stays as it was.
   void Abandon();
@@ -43,10 +42,8 @@ class OutputFile {
   bool IsDevice() const { return temp_.empty(); }
 
  private:
-  OutputFile(int fd, std::string target, std::string temp, std::string shown, bool replaces);
+  OutputFile(int fd, std::string target, std::string temp, std::string shown);
   bool Fail(const std::string& what, int err);
-  bool Fail(const std::string& what, const std::string& reason);
-  bool PutInPlace();
   bool WriteOut(std::string_view bytes);
   bool Flush();
 
@@ -56,8 +53,6 @@ class OutputFile {
   std::string target_;
   std::string temp_;  // empty for a device
   std::string shown_;  // the path as given, for messages
-  bool replaces_;  // the target was a regular file when it was opened
-  bool keepTemp_ = false;  // the temporary name holds what is not this run's
   bool failed_ = false;
   bool done_ = false;
   std::string error_;
@@ -66,12 +61,5 @@ class OutputFile {
 
 // Writes `content` to `path` as above. False with `error` set on failure.
 bool WriteWholeFile(const std::string& path, std::string_view content, std::string& error);
-
-namespace detail {
-// The call that swaps two names in one step, renameat2(..., RENAME_EXCHANGE) unless a
-// test has put a stand-in in its place; returns the call it replaces.
-using ExchangeCall = int (*)(const char* a, const char* b);
-ExchangeCall SetExchangeCall(ExchangeCall call);
-}  // namespace detail
 
 }  // namespace outfile
