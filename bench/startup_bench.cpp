@@ -79,9 +79,30 @@ void BM_RavostWaterTable(benchmark::State& state) {
   Run(state, {RAVOST_PROGRAM, "--keys", "water.keys"});
 }
 
+// The same session replacing a table written earlier, whose data are on the disk by then
+// (as for any table written more than a few seconds before). Back to back, as above, each
+// run replaces the table of the run just before, while the disk still writes it out.
+void BM_RavostWaterTableOverOlder(benchmark::State& state) {
+  static const Scratch scratch;
+  const std::vector<std::string> args = {RAVOST_PROGRAM, "--keys", "water.keys"};
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (const int fd = ::open((scratch.dir / "He-4.tab").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      ::fdatasync(fd);
+      ::close(fd);
+    }
+    state.ResumeTiming();
+    if (const int status = RunProcess(args, scratch.dir); status != 0) {
+      state.SkipWithError(("exit status " + std::to_string(status)).c_str());
+      break;
+    }
+  }
+}
+
 BENCHMARK(BM_RavostVersion)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KintabVersion)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RavostWaterTable)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RavostWaterTableOverOlder)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
