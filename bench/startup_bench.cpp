@@ -63,9 +63,19 @@ struct Scratch {
   }
 };
 
-void Run(benchmark::State& state, const std::vector<std::string>& args) {
+// With `tableOnDisk`, the table the run will replace is written out to the disk first,
+// outside the timing.
+void Run(benchmark::State& state, const std::vector<std::string>& args, bool tableOnDisk = false) {
   static const Scratch scratch;
   for (auto _ : state) {
+    if (tableOnDisk) {
+      state.PauseTiming();
+      if (const int fd = ::open((scratch.dir / "He-4.tab").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+      }
+      state.ResumeTiming();
+    }
     if (const int status = RunProcess(args, scratch.dir); status != 0) {
       state.SkipWithError(("exit status " + std::to_string(status)).c_str());
       break;
@@ -83,20 +93,7 @@ void BM_RavostWaterTable(benchmark::State& state) {
 // (as for any table written more than a few seconds before). Back to back, as above, each
 // run replaces the table of the run just before, while the disk still writes it out.
 void BM_RavostWaterTableOverOlder(benchmark::State& state) {
-  static const Scratch scratch;
-  const std::vector<std::string> args = {RAVOST_PROGRAM, "--keys", "water.keys"};
-  for (auto _ : state) {
-    state.PauseTiming();
-    if (const int fd = ::open((scratch.dir / "He-4.tab").c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-      ::fdatasync(fd);
-      ::close(fd);
-    }
-    state.ResumeTiming();
-    if (const int status = RunProcess(args, scratch.dir); status != 0) {
-      state.SkipWithError(("exit status " + std::to_string(status)).c_str());
-      break;
-    }
-  }
+  Run(state, {RAVOST_PROGRAM, "--keys", "water.keys"}, true);
 }
 
 BENCHMARK(BM_RavostVersion)->UseRealTime()->Unit(benchmark::kMillisecond);
