@@ -132,6 +132,13 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
                  "(--keys FILE, or keys on standard input)\n";
     return kUsageStatus;
   }
+  // When the window is shown by another program, the run goes there before anything is
+  // read (a setup given as a pipe can be read only once); when that program cannot be
+  // run, the run goes on as if the window presenter could not be loaded.
+  bool windowHere = true;
+  std::string windowHandOverError;
+  if (!headless && (window || (!terminal && DisplayAnnounced())))
+    windowHere = WindowInThisProgram(name, argv, windowHandOverError);
   if (info.prepare) {
     if (const int status = info.prepare(); status != 0) return status;
   }
@@ -170,8 +177,8 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
 
   std::unique_ptr<InteractiveHost> host;
   if (window) {
-    std::string error;
-    host = MakeWindowHost(name, error);
+    std::string error = windowHandOverError;
+    if (windowHere) host = MakeWindowHost(name, error);
     if (!host) {
       std::cerr << name << ": cannot open a window: " << error << "\n";
       return kFailureStatus;
@@ -185,7 +192,8 @@ int Launch(int argc, char** argv, const ProgramInfo& info, const Program& progra
     }
   } else {
     std::string windowError = "no display announced (DISPLAY, WAYLAND_DISPLAY)", terminalError;
-    if (DisplayAnnounced()) host = MakeWindowHost(name, windowError);
+    if (!windowHere) windowError = windowHandOverError;
+    else if (DisplayAnnounced()) host = MakeWindowHost(name, windowError);
     if (!host) host = MakeTerminalHost(name, terminalError);
     if (!host) {
       std::cerr << name << ": no way to show the screen: window: " << windowError << "; terminal: " << terminalError

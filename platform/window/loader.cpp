@@ -3,32 +3,25 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/process.h"
 #include "window/host.h"
 #include "window/plugin.h"
 
 namespace pc {
 namespace {
 
-std::string ExecutableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return {};
-  std::string exe(path, static_cast<std::size_t>(n));
-  const std::size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? std::string() : exe.substr(0, slash);
-}
-
 std::vector<std::string> PluginPlaces() {
   std::vector<std::string> places;
-  const std::string folder = ExecutableFolder();
+  const std::string folder = common::ExecutableFolder();
   if (!folder.empty()) {
     places.push_back(folder + "/" + NT_WINDOW_FILE);
-    places.push_back(folder + "/../lib/nuclear-tools/" + NT_WINDOW_FILE);
+    places.push_back(folder + "/" + NT_PLUGINS_FROM_BIN + "/" + NT_WINDOW_FILE);
+    // The window helper of a static program, installed among the helpers.
+    places.push_back(folder + "/" + NT_PLUGINS_FROM_HELPERS + "/" + NT_WINDOW_FILE);
   }
 #ifdef NT_WINDOW_PLUGIN_BUILT
   places.push_back(NT_WINDOW_PLUGIN_BUILT);
@@ -37,6 +30,8 @@ std::vector<std::string> PluginPlaces() {
 }
 
 }  // namespace
+
+bool WindowInThisProgram(const std::string& /*name*/, char** /*argv*/, std::string& /*error*/) { return true; }
 
 std::unique_ptr<InteractiveHost> MakeWindowHost(const std::string& title, std::string& error) {
   static const nt_window_functions* api = nullptr;

@@ -57,7 +57,7 @@ class Program : public ::testing::Test {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
       }
       std::vector<char*> argv;
-      std::string program = RAVOST_BINARY;
+      std::string program = program_;
       argv.push_back(program.data());
       std::vector<std::string> copy = args;
       for (std::string& a : copy) argv.push_back(a.data());
@@ -82,6 +82,7 @@ class Program : public ::testing::Test {
   void Keys(const std::string& text) { std::ofstream(dir_ / "session.keys", std::ios::binary) << text; }
 
   fs::path dir_;
+  std::string program_ = RAVOST_BINARY;  // the program Run starts
   std::string stateFolder_ = "state";  // XDG_STATE_HOME of the runs, in the test's folder
 };
 
@@ -272,5 +273,35 @@ TEST_F(Program, SetupNotKeptIsReportedAfterTheRun) {
   EXPECT_NE(ReadFile(dir_ / "err.txt").find("ravost: the setup was not kept: cannot make "), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "screen.txt"));
 }
+
+#ifdef RAVOST_WINDOW_HELPER
+// The static program hands a window to ravost-window beside it, with its own arguments
+// and before it reads anything (the setup here does not exist); a headless run stays.
+// Without the helper, --window says where it looked and ends with status 1.
+TEST_F(Program, AWindowIsHandedToTheWindowProgram) {
+  fs::create_directories(dir_ / "bin");
+  fs::copy_file(RAVOST_BINARY, dir_ / "bin/ravost");
+  program_ = (dir_ / "bin/ravost").string();
+  const fs::path helper = dir_ / "bin/ravost-window";
+  std::ofstream(helper) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > handed.txt\nexit 7\n";
+  fs::permissions(helper, fs::perms::owner_all);
+  ::setenv("DISPLAY", ":4711", 1);
+  EXPECT_EQ(Run({"--setup", "missing.json", "--window", "--no-graphics"}), 7);
+  EXPECT_EQ(ReadFile(dir_ / "handed.txt"), "--setup\nmissing.json\n--window\n--no-graphics\n");
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"), "");
+  fs::remove(dir_ / "handed.txt");
+  Keys("0\n<Esc>");
+  EXPECT_EQ(Run({"--keys", "session.keys"}), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "handed.txt"));
+
+  fs::remove(helper);
+  EXPECT_EQ(Run({"--window"}), 1);
+  const std::string bin = (dir_ / "bin").string();
+  EXPECT_EQ(ReadFile(dir_ / "err.txt"), "ravost: cannot open a window: the window program cannot be run (" + bin +
+                                            "/ravost-window: No such file or directory; " + bin +
+                                            "/" RAVOST_HELPERS_FROM_BIN "/ravost-window: No such file or directory)\n");
+  ::unsetenv("DISPLAY");
+}
+#endif
 
 }  // namespace

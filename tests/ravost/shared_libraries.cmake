@@ -1,11 +1,26 @@
-# cmake -DPROGRAM=... -DOBJDUMP=... -P shared_libraries.cmake: fails when the program
-# needs a shared C++ library (the C++ runtime, or a C++ library that would bring it in),
-# which would cost every start of it the loading and relocating of that runtime.
+# cmake -DPROGRAM=... -DOBJDUMP=... [-DSTATIC=ON] -P shared_libraries.cmake
+# With STATIC: fails when the program needs the dynamic loader or any shared library
+# at all (it is to start without either). Without: fails when it needs a shared C++
+# library (the C++ runtime, or a C++ library that would bring it in), which would cost
+# every start of it the loading and relocating of that runtime.
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE _headers RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${PROGRAM} failed (${_status})")
 endif()
+if(NOT _headers MATCHES "LOAD +off")
+  message(FATAL_ERROR "${PROGRAM}: no program headers found in:\n${_headers}")
+endif()
 string(REGEX MATCHALL "NEEDED +[^\n]+" _needed "${_headers}")
+if(STATIC)
+  if(_headers MATCHES "INTERP +off")
+    message(FATAL_ERROR "${PROGRAM} asks for the dynamic loader (an INTERP header): it is not static")
+  endif()
+  if(_needed)
+    message(FATAL_ERROR "${PROGRAM} needs shared libraries: ${_needed}")
+  endif()
+  message(STATUS "${PROGRAM}: static, no shared library")
+  return()
+endif()
 if(NOT _needed)
   message(FATAL_ERROR "${PROGRAM}: no NEEDED entries found in:\n${_headers}")
 endif()

@@ -25,6 +25,15 @@ std::unique_ptr<InteractiveHost> MakeTerminalHost(const std::string& title, std:
 // be opened or it was built without SDL2.
 std::unique_ptr<InteractiveHost> MakeWindowHost(const std::string& title, std::string& error);
 
+// Whether the window is opened by this program. A fully static program cannot load
+// the window plugin (it would bring a second C library into the process), so a window
+// is shown by a helper program, NAME-window, the same program linked dynamically: this
+// runs it in the place of the running one with the same arguments (execv), looking
+// for it only beside the executable and in the helpers' folder relative to it, and
+// returns only when it cannot be run, false with the reason in `error`. In a program
+// that loads the plugin itself it returns true at once.
+bool WindowInThisProgram(const std::string& name, char** argv, std::string& error);
+
 // True when a display is announced (DISPLAY or WAYLAND_DISPLAY set); the launcher then
 // tries the window first.
 bool DisplayAnnounced();

@@ -12,8 +12,9 @@
  *
  * The plugin exports two C functions: NT_WINDOW_ENTRY, returning the table, and
  * NT_WINDOW_VERSION_ENTRY, the version it was built as. The program finds the plugin
- * beside its executable, in ../lib/nuclear-tools/ from there, or in the build tree it
- * was built in, and refuses one of another version or another table.
+ * beside its executable, in ../lib/nuclear-tools/ from there (../../lib/nuclear-tools/
+ * from a helper program in libexec/nuclear-tools/), or in the build tree it was built
+ * in, and refuses one of another version or another table.
  */
 #pragma once
 
