@@ -103,9 +103,136 @@ std::string NonFinite(long double value) {
   return {};
 }
 
+// The fast path. For a magnitude that a double holds exactly (every float and every
+// double), the digits shown are those of x * 10^n rounded half up to a whole number,
+// for the n that puts the last digit shown at the units. With 10^n exact (|n| <= 22)
+// that product or quotient is formed with one rounding, at most 2^-53 of it off the
+// exact value, and the 18-digit value the general path starts from is at most 5e-18
+// of it away: so where the part after the units lies farther than 2.5e-16 of the
+// product from one half, double arithmetic gives the general path's digits. Closer to
+// a half, and outside these ranges, the general path decides.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kFastLimit = 1e15;  // the products handled: whole parts exact, digits < 18
+constexpr double kHalfMargin = 2.5e-16;
+
+// x * 10^n, or NaN when 10^n is not exact in a double.
+double Scale(double x, int n) {
+  if (n >= 0) return n <= 22 ? x * kPow10[n] : std::numeric_limits<double>::quiet_NaN();
+  return n >= -22 ? x / kPow10[-n] : std::numeric_limits<double>::quiet_NaN();
+}
+
+// `s` (a product from Scale, positive) rounded half up, when it lies clear of a half.
+bool RoundHalfUp(double s, std::uint64_t& rounded) {
+  if (!(s < kFastLimit)) return false;
+  const double whole = std::floor(s);
+  const double part = s - whole;  // exact
+  if (std::fabs(part - 0.5) <= s * kHalfMargin) return false;
+  rounded = static_cast<std::uint64_t>(whole) + (part > 0.5 ? 1 : 0);
+  return true;
+}
+
+// The magnitude as a double when that is exact.
+bool AsDouble(long double magnitude, double& x) {
+  x = static_cast<double>(magnitude);
+  return static_cast<long double>(x) == magnitude;
+}
+
+// Writes `v` in decimal at `out`; returns the end.
+char* WriteDigits(char* out, std::uint64_t v) {
+  char tmp[20];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) *out++ = tmp[--n];
+  return out;
+}
+
+std::string Padded(const char* text, std::size_t size, int width) {
+  const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > size ? static_cast<std::size_t>(width) - size : 0;
+  std::string out(pad, ' ');
+  out.append(text, size);
+  return out;
+}
+
+// FormatFixed of a finite non-zero value by the fast path; false when it does not apply.
+bool FastFixed(long double value, int width, int decimals, std::string& out) {
+  double x;
+  if (!AsDouble(std::fabs(value), x) || decimals > 22) return false;
+  std::uint64_t r;
+  if (!RoundHalfUp(Scale(x, decimals), r)) return false;
+  char digits[24];
+  const int n = static_cast<int>(WriteDigits(digits, r) - digits);
+  char text[64];
+  char* p = text;
+  if (value < 0) *p++ = '-';
+  if (n > decimals) {
+    for (int i = 0; i < n - decimals; ++i) *p++ = digits[i];
+  } else {
+    *p++ = '0';
+  }
+  if (decimals > 0) {
+    *p++ = '.';
+    for (int i = n; i < decimals; ++i) *p++ = '0';
+    for (int i = n > decimals ? n - decimals : 0; i < n; ++i) *p++ = digits[i];
+  }
+  out = Padded(text, static_cast<std::size_t>(p - text), width);
+  return true;
+}
+
+// FormatSci of a finite non-zero value with `significant` digits by the fast path.
+bool FastSci(long double value, int width, int significant, std::string& out) {
+  double x;
+  if (!AsDouble(std::fabs(value), x) || significant > 15) return false;
+  // x lies in [2^(b-1), 2^b): its decimal exponent is e or e + 1.
+  int b = 0;
+  std::frexp(x, &b);
+  int e = static_cast<int>(std::floor((b - 1) * 0.30102999566398119521));
+  double s = Scale(x, significant - 1 - e);
+  const double top = kPow10[significant];
+  if (!(std::fabs(s - top) > top * kHalfMargin)) return false;  // at a power of ten, or NaN
+  if (s > top) s = Scale(x, significant - 1 - ++e);
+  std::uint64_t r;
+  if (!RoundHalfUp(s, r)) return false;
+  if (r >= static_cast<std::uint64_t>(top)) {  // a carry past the first digit
+    r /= 10;
+    ++e;
+  }
+  char digits[24];
+  WriteDigits(digits, r);
+  char text[40];
+  char* p = text;
+  *p++ = value < 0 ? '-' : ' ';
+  *p++ = digits[0];
+  *p++ = '.';
+  for (int i = 1; i < significant; ++i) *p++ = digits[i];
+  *p++ = 'E';
+  *p++ = e < 0 ? '-' : '+';
+  const int a = e < 0 ? -e : e;
+  for (const int place : {1000, 100, 10, 1}) *p++ = static_cast<char>('0' + a / place % 10);
+  out = Padded(text, static_cast<std::size_t>(p - text), width);
+  return true;
+}
+
 }  // namespace
 
 std::string FormatFixed(long double value, int width, int decimals) {
+  if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
+  if (decimals < 0) decimals = 0;
+  if (std::string text; value != 0 && FastFixed(value, width, decimals, text)) return text;
+  return detail::FormatFixedGeneral(value, width, decimals);
+}
+
+std::string FormatSci(long double value, int width) {
+  if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
+  const int significant = width - 8 > 2 ? width - 8 : 2;
+  if (std::string text; value != 0 && FastSci(value, width, significant, text)) return text;
+  return detail::FormatSciGeneral(value, width);
+}
+
+std::string detail::FormatFixedGeneral(long double value, int width, int decimals) {
   if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
   if (decimals < 0) decimals = 0;
   const bool negative = value < 0;  // false for -0.0
@@ -138,7 +265,7 @@ std::string FormatFixed(long double value, int width, int decimals) {
   return PadLeft(std::move(text), width);
 }
 
-std::string FormatSci(long double value, int width) {
+std::string detail::FormatSciGeneral(long double value, int width) {
   if (!std::isfinite(value)) return PadLeft(NonFinite(value), width);
   const int significant = width - 8 > 2 ? width - 8 : 2;
   std::string digits(static_cast<std::size_t>(significant), '0');

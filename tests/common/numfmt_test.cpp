@@ -170,6 +170,73 @@ INSTANTIATE_TEST_SUITE_P(
         SciCase{kNan, 12, "         NAN"}, SciCase{-kInf, 12, "        -INF"},
         SciCase{kInf, 2, "INF"}));
 
+// Both forms take a shorter way for values a double holds; it must give the general
+// path's text for every value. Checked over floats of every magnitude (a stride through
+// all of them), random doubles, the values nearest to halves at the last digit shown
+// and to powers of ten, where the shorter way has to leave the decision to the
+// general path, and every field the programs use and more.
+TEST(NumberFormats, ShortWayGivesTheGeneralText) {
+  std::vector<double> values;
+  for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 16411) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    values.push_back(f);
+  }
+  std::mt19937_64 random(20261222);
+  for (int i = 0; i < 20000; ++i) {
+    // Uniform in the exponent from 1e-25 to 1e25, every mantissa bit random.
+    const double x = std::pow(10.0, std::uniform_real_distribution<double>(-25, 25)(random));
+    values.push_back(x);
+    values.push_back(static_cast<float>(x));
+  }
+  // Halves at the last digit of 2 to 15 significant digits and of 0 to 12 decimals,
+  // with their neighbours; and the neighbours of powers of ten.
+  std::vector<double> boundaries;
+  for (int i = 0; i < 4000; ++i) {
+    const int digits = 1 + i % 15;
+    const double m = std::floor(std::uniform_real_distribution<double>(0, std::pow(10.0, digits))(random)) + 0.5;
+    const double x = m * std::pow(10.0, std::uniform_int_distribution<int>(-14, 8)(random));
+    double up = x, down = x;
+    for (int k = 0; k < 3; ++k) {
+      boundaries.push_back(up);
+      boundaries.push_back(down);
+      up = std::nextafter(up, 1e300);
+      down = std::nextafter(down, 0.0);
+    }
+    boundaries.push_back(static_cast<float>(x));
+  }
+  for (int e = -30; e <= 30; ++e) {
+    const double p = std::pow(10.0, e);
+    double up = p, down = p;
+    for (int k = 0; k < 8; ++k) {
+      boundaries.push_back(up);
+      boundaries.push_back(down);
+      boundaries.push_back(static_cast<float>(up));
+      up = std::nextafter(up, 1e300);
+      down = std::nextafter(down, 0.0);
+    }
+  }
+  boundaries.push_back(2.25);
+  boundaries.push_back(9.995);
+  boundaries.push_back(0.4445);
+  auto check = [](const std::vector<double>& xs, int widthStep, int decimalsStep) {
+    for (const double x : xs) {
+      for (const double v : {x, -x}) {
+        for (int width = 9; width <= 23; width += widthStep) {
+          ASSERT_EQ(num::FormatSci(v, width), num::detail::FormatSciGeneral(v, width))
+              << std::hexfloat << v << " width " << width;
+        }
+        for (int decimals = 0; decimals <= 12; decimals += decimalsStep) {
+          ASSERT_EQ(num::FormatFixed(v, 7, decimals), num::detail::FormatFixedGeneral(v, 7, decimals))
+              << std::hexfloat << v << " decimals " << decimals;
+        }
+      }
+    }
+  };
+  check(values, 3, 2);  // the table's fields among them: width 12, 2 decimals
+  check(boundaries, 1, 1);
+}
+
 struct IntCase {
   long long value;
   int width;

@@ -28,4 +28,12 @@ std::string FormatRoundEven(long double value, int width);
 // Cuts `text` to at most `width` characters, keeping its first characters.
 std::string CutTo(std::string text, std::size_t width);
 
+namespace detail {
+// FormatFixed and FormatSci by their general path alone: every value through the
+// 18-digit decimal conversion and the rounding on its digits. The two functions above
+// take a shorter way for most values that gives the same text; tests compare the two.
+std::string FormatFixedGeneral(long double value, int width, int decimals);
+std::string FormatSciGeneral(long double value, int width);
+}  // namespace detail
+
 }  // namespace num

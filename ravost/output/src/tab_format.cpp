@@ -27,8 +27,16 @@ std::string Header(float omega, bool micrometre, bool cutOmega) {
 }
 
 std::string Row(float energy, float range, float stopping, float rel) {
-  return num::FormatFixed(energy, 7, 2) + "  " + num::FormatSci(range, 12) + "  " +
-         num::FormatSci(stopping, 12) + "     " + num::FormatSci(rel, 12);
+  std::string row;
+  row.reserve(52);  // the four fields at their widths and the blanks between them
+  row += num::FormatFixed(energy, 7, 2);
+  row += "  ";
+  row += num::FormatSci(range, 12);
+  row += "  ";
+  row += num::FormatSci(stopping, 12);
+  row += "     ";
+  row += num::FormatSci(rel, 12);
+  return row;
 }
 
 std::string Title(std::string_view ionName, std::string_view label) {
