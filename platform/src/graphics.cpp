@@ -1,6 +1,8 @@
 // The graphics screen: 640 x 480 in 16 colours, with a viewport, fill patterns, line
 // styles, the 8 x 8 text font and saved images.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +31,18 @@ constexpr std::uint8_t kFillPatterns[12][8] = {
     {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // wide dots
     {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // close dots
 };
+
+// For each byte of a glyph row, the bytes of its eight pixels in memory order that
+// the set bits cover (bit 7 is the leftmost pixel): 0xFF where set, 0 where clear.
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (unsigned v = 0; v < 256; ++v) {
+    for (int b = 0; b < 8; ++b) {
+      if (v & (0x80u >> b)) masks[v] |= std::uint64_t{0xFF} << (8 * (std::endian::native == std::endian::little ? b : 7 - b));
+    }
+  }
+  return masks;
+}();
 
 // Line style patterns: solid, dotted, centre, dashed; bit 15 is the first pixel.
 constexpr unsigned kLinePatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
@@ -332,8 +346,16 @@ void Machine::Bar(int x1, int y1, int x2, int y2) {
   s.SettleOver(r);
   const std::uint8_t* pat = kFillPatterns[s.fillPattern];
   auto fg = static_cast<std::uint8_t>(s.fillColor), bg = static_cast<std::uint8_t>(s.bkColor);
+  const int n = r.x2 - r.x1 + 1;
   for (int y = r.y1; y <= r.y2; ++y) {
-    for (int x = r.x1; x <= r.x2; ++x) s.Px(x, y) = (pat[y & 7] & (0x80 >> (x & 7))) ? fg : bg;
+    // The row's eight pixels of the tile from the bar's first column on: then each run
+    // of eight pixels is one copy.
+    std::uint8_t tile[8];
+    for (int i = 0; i < 8; ++i) tile[i] = (pat[y & 7] & (0x80 >> ((r.x1 + i) & 7))) ? fg : bg;
+    std::uint8_t* d = &s.Px(r.x1, y);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) std::memcpy(d + x, tile, 8);
+    std::memcpy(d + x, tile, static_cast<std::size_t>(n - x));
   }
   s.ForgetGlyphs(r);
   s.Touch();
@@ -386,7 +408,7 @@ void Machine::OutTextXY(int x, int y, std::string_view text) {
   if (text.empty()) return;
   s.SettleNear({x + s.view.x1, y + s.view.y1, x + s.view.x1 + 8 * static_cast<int>(text.size()) - 1, y + s.view.y1 + 7});
   Rect area = Intersect(s.ClipRect(), kScreen);
-  auto c = static_cast<std::uint8_t>(s.color);
+  const std::uint64_t colour = 0x0101010101010101ULL * static_cast<std::uint8_t>(s.color);
   int gy = y + s.view.y1;
   const std::uint32_t id = s.nextText++;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -397,12 +419,15 @@ void Machine::OutTextXY(int x, int y, std::string_view text) {
     const std::uint8_t* glyph = font::kGraphics[ch];
     bool visible = false;
     for (int r = 0; r < 8; ++r) {
-      for (int b = 0; b < 8; ++b) {
-        if (glyph[r] & (0x80 >> b)) {
-          s.Px(gx + b, gy + r) = c;
-          visible = true;
-        }
-      }
+      if (glyph[r] == 0) continue;
+      // The row's eight pixels at once: the set bits take the colour, the others stay.
+      const std::uint64_t mask = kRowMasks[glyph[r]];
+      std::uint8_t* d = &s.Px(gx, gy + r);
+      std::uint64_t px;
+      std::memcpy(&px, d, sizeof px);
+      px = (px & ~mask) | (colour & mask);
+      std::memcpy(d, &px, sizeof px);
+      visible = true;
     }
     // Blanks are remembered too (they change no pixel): on a filled bar they are the
     // spaces between the words.
@@ -432,12 +457,22 @@ void Machine::GetImage(int x1, int y1, int x2, int y2, Image& image) const {
   impl_->SettleNear({r.x1 - 8, r.y1 - 16, r.x2 + 8, r.y2 + 16});
   image.width = r.x2 - r.x1 + 1;
   image.height = r.y2 - r.y1 + 1;
-  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   image.glyphs.clear();
-  if (!s.GraphicsShown()) return;
-  const int xa = std::max(r.x1, 0), xb = std::min(r.x2, kGraphWidth - 1);
-  for (int y = std::max(r.y1, 0); xa <= xb && y <= std::min(r.y2, kGraphHeight - 1); ++y) {
-    std::copy_n(&s.fb[static_cast<std::size_t>(y) * kGraphWidth + xa], xb - xa + 1, &image.pixels[static_cast<std::size_t>(y - r.y1) * image.width + (xa - r.x1)]);
+  if (s.GraphicsShown() && r.x1 >= 0 && r.y1 >= 0 && r.x2 < kGraphWidth && r.y2 < kGraphHeight) {
+    // All on the screen: the rows are copied in, with nothing cleared first.
+    image.pixels.clear();
+    image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = r.y1; y <= r.y2; ++y) {
+      const std::uint8_t* row = &s.fb[static_cast<std::size_t>(y) * kGraphWidth + r.x1];
+      image.pixels.insert(image.pixels.end(), row, row + image.width);
+    }
+  } else {
+    image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+    if (!s.GraphicsShown()) return;
+    const int xa = std::max(r.x1, 0), xb = std::min(r.x2, kGraphWidth - 1);
+    for (int y = std::max(r.y1, 0); xa <= xb && y <= std::min(r.y2, kGraphHeight - 1); ++y) {
+      std::copy_n(&s.fb[static_cast<std::size_t>(y) * kGraphWidth + xa], xb - xa + 1, &image.pixels[static_cast<std::size_t>(y - r.y1) * image.width + (xa - r.x1)]);
+    }
   }
   s.glyphs.ForEach([&](const ImageGlyph& g) {
     if (MostlyInside(g, r)) image.glyphs.push_back({g.x - r.x1, g.y - r.y1, g.ch, g.height, g.text});
