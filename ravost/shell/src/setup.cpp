@@ -529,12 +529,16 @@ bool SaveLastSetup(const Setup& setup, std::string& error) {
     error = "no folder for the setup (neither XDG_STATE_HOME nor HOME is set)";
     return false;
   }
-  // The folders one by one, readable by the user alone (the XDG state folder's rule).
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = "cannot make " + folder + ": " + std::strerror(errno);
-      return false;
+  // The folders one by one, readable by the user alone (the XDG state folder's rule);
+  // none of them when the last one is there already, as it is after the first run.
+  const std::string own = path.substr(0, path.rfind('/'));
+  if (own.empty() || (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST)) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      const std::string folder = path.substr(0, slash);
+      if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make " + folder + ": " + std::strerror(errno);
+        return false;
+      }
     }
   }
   const std::string text = SetupJson(setup);
