@@ -65,6 +65,8 @@ int GlyphStore::Bucket(int x, int y) {
 }
 
 void GlyphStore::Clear() {
+  // Every list is empty already when no character came in since the lists were made.
+  if (!all_.empty()) std::fill(head_.begin(), head_.end(), 0u);
   all_.clear();
   stamp_.clear();
   inOrder_ = true;
@@ -72,7 +74,6 @@ void GlyphStore::Clear() {
   blank_.clear();
   next_.clear();
   dead_ = 0;
-  std::fill(head_.begin(), head_.end(), 0u);
 }
 
 void GlyphStore::Index(std::uint32_t i) {
