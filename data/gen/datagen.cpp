@@ -492,8 +492,11 @@ void Materials(const std::vector<std::string>& inputs, const std::string& out) {
   o << "\n}  // namespace\n\n";
   o << "extern const std::size_t kMaterialCount;\n";
   o << "const std::size_t kMaterialCount = " << rows.size() << ";\n";
-  o << "extern const MaterialRecord kMaterials[];\n";
-  o << "const MaterialRecord kMaterials[" << rows.size() << "] = {\n";
+  // The tables of records and keys are made when first asked for (function statics):
+  // a program that never looks a material up never builds them at its start.
+  o << "const MaterialRecord* MaterialTable();\n";
+  o << "const MaterialRecord* MaterialTable() {\n";
+  o << "  static const MaterialRecord kMaterials[" << rows.size() << "] = {\n";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MaterialRow& m = rows[i];
     const std::string n = std::to_string(i);
@@ -507,21 +510,22 @@ void Materials(const std::vector<std::string>& inputs, const std::string& out) {
       << ", MaterialBasis::" << (m.basis == "atoms" ? "Atoms" : "MassFraction") << ", kElements"
       << n << ", " << Quote(m.source) << "},\n";
   }
-  o << "};\n\n";
+  o << "  };\n  return kMaterials;\n}\n\n";
   // The keys in byte order, for a binary search at run time: names normalised, formulas as
   // written, each with its material's position.
   std::map<std::string, std::size_t> position;
   for (std::size_t i = 0; i < rows.size(); ++i) position.emplace(rows[i].name, i);
   for (const auto& [kind, prefix] : {std::pair<std::string, std::string>{"Name", "name:"}, {"Formula", "formula:"}}) {
     std::size_t count = 0;
-    o << "extern const MaterialKey kMaterial" << kind << "Keys[];\n";
-    o << "const MaterialKey kMaterial" << kind << "Keys[] = {\n";
+    o << "const MaterialKey* Material" << kind << "KeyTable();\n";
+    o << "const MaterialKey* Material" << kind << "KeyTable() {\n";
+    o << "  static const MaterialKey kKeys[] = {\n";
     for (const auto& [key, name] : keys)
       if (key.compare(0, prefix.size(), prefix) == 0) {
-        o << "    {" << Quote(key.substr(prefix.size())) << ", " << position.at(name) << "},\n";
+        o << "      {" << Quote(key.substr(prefix.size())) << ", " << position.at(name) << "},\n";
         ++count;
       }
-    o << "};\n";
+    o << "  };\n  return kKeys;\n}\n";
     o << "extern const std::size_t kMaterial" << kind << "KeyCount;\n";
     o << "const std::size_t kMaterial" << kind << "KeyCount = " << count << ";\n";
   }
@@ -576,12 +580,14 @@ void ReferenceIds(const std::string& in, const std::string& out) {
   o << Preamble(csv, BaseName(in), "ravost/data/stopping.h");
   o << "#include <string_view>\n\nnamespace ravost::data::generated {\n\n";
   o << "struct ReferenceIdRow {\n  std::string_view name;\n  int id;\n};\n\n";
-  o << "// Ordered by name.\nextern const ReferenceIdRow kReferenceIds[" << byName.size() << "];\n";
   o << "extern const int kReferenceIdCount;\n";
   o << "const int kReferenceIdCount = " << byName.size() << ";\n";
-  o << "const ReferenceIdRow kReferenceIds[" << byName.size() << "] = {\n";
-  for (const auto& [name, id] : byName) o << "    {" << Quote(name) << ", " << id << "},\n";
-  o << "};\n\n}  // namespace ravost::data::generated\n";
+  o << "// Ordered by name; made when first asked for.\n";
+  o << "const ReferenceIdRow* ReferenceIdTable();\n";
+  o << "const ReferenceIdRow* ReferenceIdTable() {\n";
+  o << "  static const ReferenceIdRow kReferenceIds[" << byName.size() << "] = {\n";
+  for (const auto& [name, id] : byName) o << "      {" << Quote(name) << ", " << id << "},\n";
+  o << "  };\n  return kReferenceIds;\n}\n\n}  // namespace ravost::data::generated\n";
   WriteFile(out, o.str());
 }
 

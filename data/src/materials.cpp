@@ -3,24 +3,24 @@
 
 namespace ravost::data {
 namespace generated {
-extern const MaterialRecord kMaterials[];
+const MaterialRecord* MaterialTable();
 extern const std::size_t kMaterialCount;
-extern const MaterialKey kMaterialNameKeys[];
+const MaterialKey* MaterialNameKeyTable();
 extern const std::size_t kMaterialNameKeyCount;
-extern const MaterialKey kMaterialFormulaKeys[];
+const MaterialKey* MaterialFormulaKeyTable();
 extern const std::size_t kMaterialFormulaKeyCount;
 }  // namespace generated
 
 std::span<const MaterialRecord> MaterialRecords() {
-  return {generated::kMaterials, generated::kMaterialCount};
+  return {generated::MaterialTable(), generated::kMaterialCount};
 }
 
 std::span<const MaterialKey> MaterialNameKeys() {
-  return {generated::kMaterialNameKeys, generated::kMaterialNameKeyCount};
+  return {generated::MaterialNameKeyTable(), generated::kMaterialNameKeyCount};
 }
 
 std::span<const MaterialKey> MaterialFormulaKeys() {
-  return {generated::kMaterialFormulaKeys, generated::kMaterialFormulaKeyCount};
+  return {generated::MaterialFormulaKeyTable(), generated::kMaterialFormulaKeyCount};
 }
 
 std::string_view MaterialsSource() {

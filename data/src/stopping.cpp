@@ -15,7 +15,7 @@ struct ReferenceIdRow {
   std::string_view name;
   int id;
 };
-extern const ReferenceIdRow kReferenceIds[];
+const ReferenceIdRow* ReferenceIdTable();
 extern const int kReferenceIdCount;
 }  // namespace generated
 
@@ -74,7 +74,7 @@ double ElementMeanExcitation(int z) {
 }
 
 int ReferenceMaterialId(std::string_view tableName) {
-  const auto* begin = generated::kReferenceIds;
+  const auto* begin = generated::ReferenceIdTable();
   const auto* end = begin + generated::kReferenceIdCount;
   const auto* it = std::lower_bound(begin, end, tableName,
                                     [](const generated::ReferenceIdRow& r, std::string_view n) {
