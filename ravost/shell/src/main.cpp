@@ -1,5 +1,8 @@
 // ravost: ranges, stopping powers and energy losses of ions in a stack of absorbers.
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <iostream>
@@ -27,6 +30,16 @@ int main(int argc, char** argv) {
     if (ravost::cli::IsCommand(argv[1])) return ravost::cli::Run(argc, argv);
     return ravost::cli::UnknownCommand(argv[1]);
   }
+#if defined(__GLIBC__)
+  // The interactive program's heap (well under a megabyte, the 300 KB picture and the
+  // saved screen under a range table among it) grows in one step and is kept: without
+  // separate mappings for the large blocks and without giving memory back on a free,
+  // the run saves the system calls and the page work that the C library's defaults
+  // spend on it.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_TOP_PAD, 1 << 20);
+#endif
   pc::ProgramInfo info;
   info.name = "ravost";
   info.version = NT_VERSION;
