@@ -809,27 +809,43 @@ int Stopping(int argc, char** argv) {
   for (const std::string& in : inputs) o << " " << in;
   o << "; do not edit.\n// Source: " << source << "\n";
   for (const std::string& c : comments) o << "// " << c << "\n";
-  o << "#include \"ravost/data/stopping.h\"\n\nnamespace ravost::data::generated {\n\n";
-  o << "namespace {\n\n" << Array("kEnergies", grid) << "\n";
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const Block& b = blocks[i];
-    o << "// material " << b.material << ", ion Z " << b.ion << "\n";
-    o << Array("kElectronic" + std::to_string(i), b.electronic);
-    if (!b.nuclear.empty()) o << Array("kNuclear" + std::to_string(i), b.nuclear);
-    if (!b.csda.empty()) o << Array("kCsda" + std::to_string(i), b.csda);
+  o << "#include <iterator>\n#include <vector>\n\n#include \"ravost/data/stopping.h\"\n\nnamespace ravost::data::generated {\n\n";
+  // The values of all blocks in one array and the tables as offsets into it: a table of
+  // pointers (spans) made by the compiler would be relocated, page by page, at every
+  // start of every program that links the data, whether it looks at them or not. The
+  // spans are made at the first call instead.
+  std::vector<std::string> values;
+  std::ostringstream entries;
+  auto place = [&](const std::vector<std::string>& v) {
+    const std::size_t at = values.size();
+    values.insert(values.end(), v.begin(), v.end());
+    return std::to_string(at) + ", " + std::to_string(v.size());
+  };
+  for (const Block& b : blocks) {
+    entries << "    {" << b.material << ", " << b.ion << ", " << place(b.electronic) << ", " << place(b.nuclear)
+            << ", " << place(b.csda) << "},  // material " << b.material << ", ion Z " << b.ion << "\n";
   }
-  o << "\nconst StoppingTable kTables[" << blocks.size() << "] = {\n";
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const Block& b = blocks[i];
-    const std::string n = std::to_string(i);
-    o << "    {StoppingSet::" << enumName << ", " << b.material << ", " << b.ion
-      << ", kEnergies, kElectronic" << n << ", "
-      << (b.nuclear.empty() ? "{}" : "kNuclear" + n) << ", "
-      << (b.csda.empty() ? "{}" : "kCsda" + n) << "},\n";
-  }
-  o << "};\n\n}  // namespace\n\n";
+  o << "namespace {\n\n" << Array("kEnergies", grid) << "\n" << Array("kValues", values) << "\n";
+  o << "struct Entry {\n  int material, ion;\n  unsigned electronic, electronicCount, nuclear, nuclearCount, csda, "
+       "csdaCount;\n};\n\n";
+  o << "const Entry kEntries[" << blocks.size() << "] = {\n" << entries.str() << "};\n\n";
+  o << "std::span<const double> Values(unsigned at, unsigned count) {\n"
+       "  return count == 0 ? std::span<const double>() : std::span<const double>(kValues + at, count);\n}\n\n";
+  o << "}  // namespace\n\n";
   o << "std::span<const StoppingTable> " << function << "();\n";
-  o << "std::span<const StoppingTable> " << function << "() { return kTables; }\n\n";
+  o << "std::span<const StoppingTable> " << function << "() {\n"
+    << "  static const std::vector<StoppingTable> tables = [] {\n"
+    << "    std::vector<StoppingTable> t;\n"
+    << "    t.reserve(std::size(kEntries));\n"
+    << "    for (const Entry& e : kEntries) {\n"
+    << "      t.push_back({StoppingSet::" << enumName << ", e.material, e.ion, kEnergies, "
+    << "Values(e.electronic, e.electronicCount),\n"
+    << "                   Values(e.nuclear, e.nuclearCount), Values(e.csda, e.csdaCount)});\n"
+    << "    }\n"
+    << "    return t;\n"
+    << "  }();\n"
+    << "  return tables;\n"
+    << "}\n\n";
   o << "}  // namespace ravost::data::generated\n";
   WriteFile(out, o.str());
   return 0;
