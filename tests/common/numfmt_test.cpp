@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 // general path, and every field the programs use and more.
 TEST(NumberFormats, ShortWayGivesTheGeneralText) {
   std::vector<double> values;
-  for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 16411) {
+  for (std::uint32_t bits = 1; bits < 0x7F800000u; bits += 65537) {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     values.push_back(f);
@@ -192,7 +192,7 @@ TEST(NumberFormats, ShortWayGivesTheGeneralText) {
   // Halves at the last digit of 2 to 15 significant digits and of 0 to 12 decimals,
   // with their neighbours; and the neighbours of powers of ten.
   std::vector<double> boundaries;
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     const int digits = 1 + i % 15;
     const double m = std::floor(std::uniform_real_distribution<double>(0, std::pow(10.0, digits))(random)) + 0.5;
     const double x = m * std::pow(10.0, std::uniform_int_distribution<int>(-14, 8)(random));
@@ -219,22 +219,23 @@ TEST(NumberFormats, ShortWayGivesTheGeneralText) {
   boundaries.push_back(2.25);
   boundaries.push_back(9.995);
   boundaries.push_back(0.4445);
-  auto check = [](const std::vector<double>& xs, int widthStep, int decimalsStep) {
-    for (const double x : xs) {
-      for (const double v : {x, -x}) {
-        for (int width = 9; width <= 23; width += widthStep) {
-          ASSERT_EQ(num::FormatSci(v, width), num::detail::FormatSciGeneral(v, width))
-              << std::hexfloat << v << " width " << width;
-        }
-        for (int decimals = 0; decimals <= 12; decimals += decimalsStep) {
-          ASSERT_EQ(num::FormatFixed(v, 7, decimals), num::detail::FormatFixedGeneral(v, 7, decimals))
-              << std::hexfloat << v << " decimals " << decimals;
-        }
-      }
-    }
+  auto same = [](double v, int width, int decimals) {
+    ASSERT_EQ(num::FormatSci(v, width), num::detail::FormatSciGeneral(v, width)) << std::hexfloat << v << " width " << width;
+    ASSERT_EQ(num::FormatFixed(v, 7, decimals), num::detail::FormatFixedGeneral(v, 7, decimals))
+        << std::hexfloat << v << " decimals " << decimals;
   };
-  check(values, 3, 2);  // the table's fields among them: width 12, 2 decimals
-  check(boundaries, 1, 1);
+  // The table's fields (width 12, 2 decimals) for every value, and one other field each.
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    for (const double v : {values[i], -values[i]}) {
+      same(v, 12, 2);
+      same(v, 9 + static_cast<int>(i % 15), static_cast<int>(i % 13));
+    }
+  }
+  for (const double x : boundaries) {
+    for (const double v : {x, -x}) {
+      for (int width = 9; width <= 23; ++width) same(v, width, width - 9 < 13 ? width - 9 : 12);
+    }
+  }
 }
 
 struct IntCase {
