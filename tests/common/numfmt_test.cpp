@@ -104,7 +104,7 @@ TEST(FormatSci, EighteenDigitsAreTheExactValueRoundedOnce) {
     const int exponent = std::atoi(c.c_str() + e + 1);
     char exp[16];
     std::snprintf(exp, sizeof exp, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
-    return (c[0] == '-' ? "" : " ") + c.substr(0, e) + exp;
+    return std::string(c[0] == '-' ? "" : " ") + c.substr(0, e) + exp;
   };
   std::vector<long double> values;
   std::mt19937_64 random(20261222);
