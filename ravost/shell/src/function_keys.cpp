@@ -46,7 +46,7 @@ std::string Tilde(const std::string& path) {
   std::string h(home);
   while (h.size() > 1 && h.back() == '/') h.pop_back();
   if (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/')
-    return "~" + path.substr(h.size());
+    return path.substr(h.size()).insert(0, 1, '~');
   return path;
 }
 
