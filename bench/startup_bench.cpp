@@ -83,6 +83,9 @@ void Run(benchmark::State& state, const std::vector<std::string>& args, bool tab
   }
 }
 
+// The floor: a process that does nothing, started and waited for in the same way. On a
+// machine whose cores change speed, it tells a slow round from a slower program.
+void BM_EmptyProcess(benchmark::State& state) { Run(state, {"/bin/true"}); }
 void BM_RavostVersion(benchmark::State& state) { Run(state, {RAVOST_PROGRAM, "--version"}); }
 void BM_KintabVersion(benchmark::State& state) { Run(state, {KINTAB_PROGRAM, "--version"}); }
 void BM_RavostWaterTable(benchmark::State& state) {
@@ -96,6 +99,7 @@ void BM_RavostWaterTableOverOlder(benchmark::State& state) {
   Run(state, {RAVOST_PROGRAM, "--keys", "water.keys"}, true);
 }
 
+BENCHMARK(BM_EmptyProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RavostVersion)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KintabVersion)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RavostWaterTable)->UseRealTime()->Unit(benchmark::kMillisecond);
