@@ -158,6 +158,12 @@ void LineFeed(Machine::Impl& s) {
 
 }  // namespace
 
+void Machine::Impl::DeferCell(int x, int y, std::uint8_t ch) {
+  PendingCell& c = pending[static_cast<std::size_t>(y) * kTextCols + x];
+  if (c.stamp == 0) ++pendingCount, ++pendingInRow[static_cast<std::size_t>(y)];
+  c = {clock++, ch, textFg};
+}
+
 template <class F>
 void Machine::Impl::EachPending(int c1, int c2, int r1, int r2, F f) {
   if (pendingCount == 0) return;
@@ -364,28 +370,7 @@ void Machine::Write(char c) {
 }
 
 void Machine::Write(std::string_view text) {
-  auto& s = *impl_;
-  for (std::size_t i = 0; i < text.size();) {
-    if (s.GraphicsShown()) {
-      // A run of plain characters (no bell, backspace, line feed or return) that ends
-      // before the window's last column needs no line handling: its cells one after
-      // another, each as Write(char) puts it.
-      std::size_t n = 0;
-      while (i + n < text.size() && s.curX + static_cast<int>(n) < s.winX2) {
-        const auto b = static_cast<std::uint8_t>(text[i + n]);
-        if (b == 7 || b == 8 || b == 10 || b == 13) break;
-        s.DeferCell(s.curX + static_cast<int>(n), s.curY, b);
-        ++n;
-      }
-      if (n > 0) {
-        s.curX += static_cast<int>(n);
-        s.version += n;  // one change a cell
-        i += n;
-        continue;
-      }
-    }
-    Write(text[i++]);
-  }
+  for (char c : text) Write(c);
 }
 
 void Machine::WriteInt(long long value, int width) { Write(num::FormatInt(value, width)); }

@@ -213,10 +213,4 @@ struct Machine::Impl {
   void BackToText();  // the text screen again, cleared as a mode change clears it
 };
 
-inline void Machine::Impl::DeferCell(int x, int y, std::uint8_t ch) {
-  PendingCell& c = pending[static_cast<std::size_t>(y) * kTextCols + x];
-  if (c.stamp == 0) ++pendingCount, ++pendingInRow[static_cast<std::size_t>(y)];
-  c = {clock++, ch, textFg};
-}
-
 }  // namespace pc
